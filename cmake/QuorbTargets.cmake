@@ -1,0 +1,72 @@
+# Shared compile settings and the helpers every module uses to declare its targets.
+add_library(quorb_options INTERFACE)
+target_compile_options(quorb_options INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(quorb_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # libstdc++ 12 only offers std::expected when the compiler claims C++20 concepts in full;
+  # clang 16 implements what <expected> needs but still reports the older value.
+  target_compile_options(quorb_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
+endif()
+
+if(QUORB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUORB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+include(GoogleTest)
+
+# quorb_library(NAME SOURCES... [LIBS ...]): a module's static library.
+function(quorb_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC quorb_options ${ARG_LIBS})
+endfunction()
+
+# quorb_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...]): a GoogleTest program whose
+# cases become CTest tests. Label "unit" is what the sanitizer run executes.
+function(quorb_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(QUORB_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quorb_options GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    QUORB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUORB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}")
+endfunction()
+
+# quorb_fuzzer(NAME SOURCES... [LIBS ...]): a libFuzzer target, built only by the fuzz preset.
+function(quorb_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUORB_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quorb_options ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# quorb_bench(NAME SOURCES... [LIBS ...]): a Google Benchmark program, built, run by hand.
+function(quorb_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUORB_BENCH OR QUORB_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quorb_options benchmark::benchmark_main ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE QUORB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
