@@ -146,7 +146,8 @@ void BridgeState::add_pointer_button(bool pressed, NativeMouseButton button) {
     case NativeMouseButton::Forward: b = tk::PointerButton::Extra2; break;
     default: return;
   }
-  pending_input_.events.push_back(tk::ev::PointerButton{*pointer_position_, b, pressed, pending_input_.modifiers});
+  pending_input_.events.push_back(
+      tk::ev::PointerButton{*pointer_position_, b, pressed, pending_input_.modifiers});
 }
 
 void BridgeState::add_paste_from_clipboard() {
@@ -226,9 +227,7 @@ void BridgeState::on_touch(const NativeWindow& window, const ne::Touch& touch) {
       add_pointer_move(window, touch.pos);
       add_pointer_button(true, NativeMouseButton::Left);
       break;
-    case NativeTouchPhase::Moved:
-      add_pointer_move(window, touch.pos);
-      break;
+    case NativeTouchPhase::Moved: add_pointer_move(window, touch.pos); break;
     case NativeTouchPhase::Ended:
       touch_as_pointer_.reset();
       add_pointer_button(false, NativeMouseButton::Left);
@@ -317,18 +316,17 @@ std::optional<NativeCursor> native_cursor(tk::CursorIcon icon) {
 }
 
 void BridgeState::apply_ui_output(NativeWindow& window, const tk::PlatformOutput& output) {
-  // Cursor: only on a change, and only while the pointer is over the window.
-  if (cursor_icon_sent_ != output.cursor_icon) {
-    if (pointer_position_) {
-      cursor_icon_sent_ = output.cursor_icon;
-      if (auto shape = native_cursor(output.cursor_icon)) {
-        window.set_cursor_visible(true);
-        window.set_cursor(*shape);
-      } else {
-        window.set_cursor_visible(false);
-      }
+  // Cursor: only on a change, and only while the pointer is over the window. Outside it the
+  // last kind is forgotten, so it is applied again once the pointer is back.
+  if (!pointer_position_) {
+    cursor_icon_sent_.reset();
+  } else if (cursor_icon_sent_ != output.cursor_icon) {
+    cursor_icon_sent_ = output.cursor_icon;
+    if (auto shape = native_cursor(output.cursor_icon)) {
+      window.set_cursor_visible(true);
+      window.set_cursor(*shape);
     } else {
-      cursor_icon_sent_.reset();
+      window.set_cursor_visible(false);
     }
   }
 

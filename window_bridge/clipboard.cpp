@@ -20,9 +20,13 @@ class SdlClipboard final : public ClipboardBackend {
 
 }  // namespace
 
-Clipboard Clipboard::open_os_clipboard() { return Clipboard(std::make_shared<SdlClipboard>()); }
+Clipboard Clipboard::open_os_clipboard() {
+  return Clipboard(std::make_shared<SdlClipboard>());
+}
 
-std::optional<std::string> Clipboard::get() const { return backend_ ? backend_->get() : std::nullopt; }
+std::optional<std::string> Clipboard::get() const {
+  return backend_ ? backend_->get() : std::nullopt;
+}
 
 void Clipboard::set(const std::string& text) const {
   if (backend_) backend_->set(text);

@@ -10,26 +10,51 @@ namespace {
 using tk::Key;
 
 constexpr std::pair<std::string_view, Key> kNamedCodes[] = {
-    {"ArrowDown", Key::ArrowDown}, {"ArrowLeft", Key::ArrowLeft}, {"ArrowRight", Key::ArrowRight},
-    {"ArrowUp", Key::ArrowUp},     {"Escape", Key::Escape},       {"Tab", Key::Tab},
-    {"Backspace", Key::Backspace}, {"Insert", Key::Insert},       {"Delete", Key::Delete},
-    {"Home", Key::Home},           {"End", Key::End},             {"PageUp", Key::PageUp},
-    {"PageDown", Key::PageDown},   {"Space", Key::Space},         {"Enter", Key::Enter},
-    {"NumpadEnter", Key::Enter},   {"Comma", Key::Comma},         {"Period", Key::Period},
-    {"Semicolon", Key::Semicolon}, {"Backslash", Key::Backslash}, {"Quote", Key::Quote},
-    {"Slash", Key::Slash},         {"NumpadDivide", Key::Slash},  {"BracketLeft", Key::OpenBracket},
-    {"BracketRight", Key::CloseBracket}, {"Backquote", Key::Backtick}, {"Minus", Key::Minus},
-    {"NumpadSubtract", Key::Minus}, {"NumpadAdd", Key::Plus},     {"Equal", Key::Equals},
-    {"Cut", Key::Cut},             {"Copy", Key::Copy},           {"Paste", Key::Paste},
+    {"ArrowDown", Key::ArrowDown},
+    {"ArrowLeft", Key::ArrowLeft},
+    {"ArrowRight", Key::ArrowRight},
+    {"ArrowUp", Key::ArrowUp},
+    {"Escape", Key::Escape},
+    {"Tab", Key::Tab},
+    {"Backspace", Key::Backspace},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Space", Key::Space},
+    {"Enter", Key::Enter},
+    {"NumpadEnter", Key::Enter},
+    {"Comma", Key::Comma},
+    {"Period", Key::Period},
+    {"Semicolon", Key::Semicolon},
+    {"Backslash", Key::Backslash},
+    {"Quote", Key::Quote},
+    {"Slash", Key::Slash},
+    {"NumpadDivide", Key::Slash},
+    {"BracketLeft", Key::OpenBracket},
+    {"BracketRight", Key::CloseBracket},
+    {"Backquote", Key::Backtick},
+    {"Minus", Key::Minus},
+    {"NumpadSubtract", Key::Minus},
+    {"NumpadAdd", Key::Plus},
+    {"Equal", Key::Equals},
+    {"Cut", Key::Cut},
+    {"Copy", Key::Copy},
+    {"Paste", Key::Paste},
 };
 
 constexpr std::pair<std::string_view, Key> kNamedLogical[] = {
-    {"Enter", Key::Enter},         {"Tab", Key::Tab},           {"Space", Key::Space},
-    {"ArrowDown", Key::ArrowDown}, {"ArrowLeft", Key::ArrowLeft}, {"ArrowRight", Key::ArrowRight},
-    {"ArrowUp", Key::ArrowUp},     {"End", Key::End},           {"Home", Key::Home},
-    {"PageDown", Key::PageDown},   {"PageUp", Key::PageUp},     {"Backspace", Key::Backspace},
-    {"Copy", Key::Copy},           {"Cut", Key::Cut},           {"Delete", Key::Delete},
-    {"Insert", Key::Insert},       {"Paste", Key::Paste},       {"Escape", Key::Escape},
+    {"Enter", Key::Enter},         {"Tab", Key::Tab},
+    {"Space", Key::Space},         {"ArrowDown", Key::ArrowDown},
+    {"ArrowLeft", Key::ArrowLeft}, {"ArrowRight", Key::ArrowRight},
+    {"ArrowUp", Key::ArrowUp},     {"End", Key::End},
+    {"Home", Key::Home},           {"PageDown", Key::PageDown},
+    {"PageUp", Key::PageUp},       {"Backspace", Key::Backspace},
+    {"Copy", Key::Copy},           {"Cut", Key::Cut},
+    {"Delete", Key::Delete},       {"Insert", Key::Insert},
+    {"Paste", Key::Paste},         {"Escape", Key::Escape},
 };
 
 std::optional<Key> function_key(std::string_view name) {
@@ -103,11 +128,9 @@ std::optional<tk::Key> logical_key_to_toolkit(const LogicalKey& key) {
         if (name == key.value) return k;
       }
       return std::nullopt;
-    case LogicalKey::Kind::Character:
-      return tk::key_from_name(key.value);
+    case LogicalKey::Kind::Character: return tk::key_from_name(key.value);
     case LogicalKey::Kind::Unidentified:
-    case LogicalKey::Kind::Dead:
-      return std::nullopt;
+    case LogicalKey::Kind::Dead: return std::nullopt;
   }
   return std::nullopt;
 }

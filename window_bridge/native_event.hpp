@@ -56,19 +56,31 @@ struct Resized {};
 struct Moved {};
 struct CloseRequested {};
 struct Destroyed {};
-struct DroppedFile { std::string path; };
-struct HoveredFile { std::string path; };
+struct DroppedFile {
+  std::string path;
+};
+struct HoveredFile {
+  std::string path;
+};
 struct HoveredFileCancelled {};
-struct Focused { bool focused = false; };
-struct KeyboardInput { NativeKeyEvent event; };
-struct ModifiersChanged { NativeModifiers modifiers; };
+struct Focused {
+  bool focused = false;
+};
+struct KeyboardInput {
+  NativeKeyEvent event;
+};
+struct ModifiersChanged {
+  NativeModifiers modifiers;
+};
 struct Ime {
   enum class Kind : std::uint8_t { Enabled, Preedit, Commit, Disabled };
   Kind kind = Kind::Enabled;
   std::string text;
   std::optional<std::pair<std::size_t, std::size_t>> cursor;  // preedit only
 };
-struct CursorMoved { PhysicalPos pos; };
+struct CursorMoved {
+  PhysicalPos pos;
+};
 struct CursorEntered {};
 struct CursorLeft {};
 struct MouseWheel {
@@ -76,8 +88,13 @@ struct MouseWheel {
   double dx = 0.0;
   double dy = 0.0;
 };
-struct MouseInput { ElementState state = ElementState::Pressed; NativeMouseButton button = NativeMouseButton::Left; };
-struct PinchGesture { double delta = 0.0; };
+struct MouseInput {
+  ElementState state = ElementState::Pressed;
+  NativeMouseButton button = NativeMouseButton::Left;
+};
+struct PinchGesture {
+  double delta = 0.0;
+};
 struct PanGesture {};
 struct DoubleTapGesture {};
 struct RotationGesture {};
@@ -90,9 +107,15 @@ struct Touch {
   PhysicalPos pos;
   std::optional<NativeForce> force;
 };
-struct ScaleFactorChanged { double scale_factor = 1.0; };
-struct ThemeChanged { tk::Theme theme = tk::Theme::Light; };
-struct Occluded { bool occluded = false; };
+struct ScaleFactorChanged {
+  double scale_factor = 1.0;
+};
+struct ThemeChanged {
+  tk::Theme theme = tk::Theme::Light;
+};
+struct Occluded {
+  bool occluded = false;
+};
 struct RedrawRequested {};
 }  // namespace ne
 
@@ -101,8 +124,8 @@ using NativeWindowEvent =
                  ne::DroppedFile, ne::HoveredFile, ne::HoveredFileCancelled, ne::Focused, ne::KeyboardInput,
                  ne::ModifiersChanged, ne::Ime, ne::CursorMoved, ne::CursorEntered, ne::CursorLeft,
                  ne::MouseWheel, ne::MouseInput, ne::PinchGesture, ne::PanGesture, ne::DoubleTapGesture,
-                 ne::RotationGesture, ne::TouchpadPressure, ne::AxisMotion, ne::Touch,
-                 ne::ScaleFactorChanged, ne::ThemeChanged, ne::Occluded, ne::RedrawRequested>;
+                 ne::RotationGesture, ne::TouchpadPressure, ne::AxisMotion, ne::Touch, ne::ScaleFactorChanged,
+                 ne::ThemeChanged, ne::Occluded, ne::RedrawRequested>;
 
 // The verdict on one native event.
 struct EventOutcome {

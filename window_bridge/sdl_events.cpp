@@ -34,29 +34,52 @@ struct CodeEntry {
 };
 
 constexpr CodeEntry kCodes[] = {
-    {SDL_SCANCODE_RETURN, "Enter"},         {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
-    {SDL_SCANCODE_ESCAPE, "Escape"},        {SDL_SCANCODE_BACKSPACE, "Backspace"},
-    {SDL_SCANCODE_TAB, "Tab"},              {SDL_SCANCODE_SPACE, "Space"},
-    {SDL_SCANCODE_MINUS, "Minus"},          {SDL_SCANCODE_EQUALS, "Equal"},
-    {SDL_SCANCODE_LEFTBRACKET, "BracketLeft"}, {SDL_SCANCODE_RIGHTBRACKET, "BracketRight"},
-    {SDL_SCANCODE_BACKSLASH, "Backslash"},  {SDL_SCANCODE_SEMICOLON, "Semicolon"},
-    {SDL_SCANCODE_APOSTROPHE, "Quote"},     {SDL_SCANCODE_GRAVE, "Backquote"},
-    {SDL_SCANCODE_COMMA, "Comma"},          {SDL_SCANCODE_PERIOD, "Period"},
-    {SDL_SCANCODE_SLASH, "Slash"},          {SDL_SCANCODE_INSERT, "Insert"},
-    {SDL_SCANCODE_HOME, "Home"},            {SDL_SCANCODE_PAGEUP, "PageUp"},
-    {SDL_SCANCODE_DELETE, "Delete"},        {SDL_SCANCODE_END, "End"},
-    {SDL_SCANCODE_PAGEDOWN, "PageDown"},    {SDL_SCANCODE_RIGHT, "ArrowRight"},
-    {SDL_SCANCODE_LEFT, "ArrowLeft"},       {SDL_SCANCODE_DOWN, "ArrowDown"},
-    {SDL_SCANCODE_UP, "ArrowUp"},           {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},
-    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"}, {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
-    {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},    {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
-    {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"}, {SDL_SCANCODE_CUT, "Cut"},
-    {SDL_SCANCODE_COPY, "Copy"},            {SDL_SCANCODE_PASTE, "Paste"},
-    {SDL_SCANCODE_HELP, "Help"},            {SDL_SCANCODE_NUMLOCKCLEAR, "NumLock"},
-    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},     {SDL_SCANCODE_RSHIFT, "ShiftRight"},
-    {SDL_SCANCODE_LCTRL, "ControlLeft"},    {SDL_SCANCODE_RCTRL, "ControlRight"},
-    {SDL_SCANCODE_LALT, "AltLeft"},         {SDL_SCANCODE_RALT, "AltRight"},
-    {SDL_SCANCODE_LGUI, "MetaLeft"},        {SDL_SCANCODE_RGUI, "MetaRight"},
+    {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+    {SDL_SCANCODE_ESCAPE, "Escape"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_SPACE, "Space"},
+    {SDL_SCANCODE_MINUS, "Minus"},
+    {SDL_SCANCODE_EQUALS, "Equal"},
+    {SDL_SCANCODE_LEFTBRACKET, "BracketLeft"},
+    {SDL_SCANCODE_RIGHTBRACKET, "BracketRight"},
+    {SDL_SCANCODE_BACKSLASH, "Backslash"},
+    {SDL_SCANCODE_SEMICOLON, "Semicolon"},
+    {SDL_SCANCODE_APOSTROPHE, "Quote"},
+    {SDL_SCANCODE_GRAVE, "Backquote"},
+    {SDL_SCANCODE_COMMA, "Comma"},
+    {SDL_SCANCODE_PERIOD, "Period"},
+    {SDL_SCANCODE_SLASH, "Slash"},
+    {SDL_SCANCODE_INSERT, "Insert"},
+    {SDL_SCANCODE_HOME, "Home"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},
+    {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_RIGHT, "ArrowRight"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},
+    {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_UP, "ArrowUp"},
+    {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},
+    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"},
+    {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
+    {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},
+    {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+    {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+    {SDL_SCANCODE_CUT, "Cut"},
+    {SDL_SCANCODE_COPY, "Copy"},
+    {SDL_SCANCODE_PASTE, "Paste"},
+    {SDL_SCANCODE_HELP, "Help"},
+    {SDL_SCANCODE_NUMLOCKCLEAR, "NumLock"},
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},
+    {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_LALT, "AltLeft"},
+    {SDL_SCANCODE_RALT, "AltRight"},
+    {SDL_SCANCODE_LGUI, "MetaLeft"},
+    {SDL_SCANCODE_RGUI, "MetaRight"},
 };
 
 constexpr std::string_view kLetterCodes[] = {
@@ -76,17 +99,39 @@ struct NamedKeycode {
 };
 
 constexpr NamedKeycode kNamedKeycodes[] = {
-    {SDLK_RETURN, "Enter"},     {SDLK_KP_ENTER, "Enter"},     {SDLK_TAB, "Tab"},
-    {SDLK_SPACE, "Space"},      {SDLK_DOWN, "ArrowDown"},     {SDLK_LEFT, "ArrowLeft"},
-    {SDLK_RIGHT, "ArrowRight"}, {SDLK_UP, "ArrowUp"},         {SDLK_END, "End"},
-    {SDLK_HOME, "Home"},        {SDLK_PAGEDOWN, "PageDown"},  {SDLK_PAGEUP, "PageUp"},
-    {SDLK_BACKSPACE, "Backspace"}, {SDLK_COPY, "Copy"},       {SDLK_CUT, "Cut"},
-    {SDLK_DELETE, "Delete"},    {SDLK_INSERT, "Insert"},      {SDLK_PASTE, "Paste"},
-    {SDLK_ESCAPE, "Escape"},    {SDLK_LSHIFT, "Shift"},       {SDLK_RSHIFT, "Shift"},
-    {SDLK_LCTRL, "Control"},    {SDLK_RCTRL, "Control"},      {SDLK_LALT, "Alt"},
-    {SDLK_RALT, "Alt"},         {SDLK_LGUI, "Meta"},          {SDLK_RGUI, "Meta"},
-    {SDLK_CAPSLOCK, "CapsLock"}, {SDLK_NUMLOCKCLEAR, "NumLock"}, {SDLK_MODE, "AltGraph"},
-    {SDLK_HELP, "Help"},        {SDLK_MENU, "ContextMenu"},   {SDLK_APPLICATION, "ContextMenu"},
+    {SDLK_RETURN, "Enter"},
+    {SDLK_KP_ENTER, "Enter"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_SPACE, "Space"},
+    {SDLK_DOWN, "ArrowDown"},
+    {SDLK_LEFT, "ArrowLeft"},
+    {SDLK_RIGHT, "ArrowRight"},
+    {SDLK_UP, "ArrowUp"},
+    {SDLK_END, "End"},
+    {SDLK_HOME, "Home"},
+    {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_PAGEUP, "PageUp"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_COPY, "Copy"},
+    {SDLK_CUT, "Cut"},
+    {SDLK_DELETE, "Delete"},
+    {SDLK_INSERT, "Insert"},
+    {SDLK_PASTE, "Paste"},
+    {SDLK_ESCAPE, "Escape"},
+    {SDLK_LSHIFT, "Shift"},
+    {SDLK_RSHIFT, "Shift"},
+    {SDLK_LCTRL, "Control"},
+    {SDLK_RCTRL, "Control"},
+    {SDLK_LALT, "Alt"},
+    {SDLK_RALT, "Alt"},
+    {SDLK_LGUI, "Meta"},
+    {SDLK_RGUI, "Meta"},
+    {SDLK_CAPSLOCK, "CapsLock"},
+    {SDLK_NUMLOCKCLEAR, "NumLock"},
+    {SDLK_MODE, "AltGraph"},
+    {SDLK_HELP, "Help"},
+    {SDLK_MENU, "ContextMenu"},
+    {SDLK_APPLICATION, "ContextMenu"},
 };
 
 NativeModifiers modifiers_of(std::uint16_t mod) {
@@ -135,7 +180,8 @@ LogicalKey logical_from_keycode(int keycode) {
   if (keycode == SDLK_KP_DIVIDE) return {LogicalKey::Kind::Character, "/"};
   if (keycode == SDLK_KP_MINUS) return {LogicalKey::Kind::Character, "-"};
   if (keycode == SDLK_KP_PLUS) return {LogicalKey::Kind::Character, "+"};
-  if (keycode >= 0x20 && (keycode & SDLK_SCANCODE_MASK) == 0 && keycode != SDLK_DELETE && keycode <= 0x10FFFF) {
+  if (keycode >= 0x20 && (keycode & SDLK_SCANCODE_MASK) == 0 && keycode != SDLK_DELETE &&
+      keycode <= 0x10FFFF) {
     return {LogicalKey::Kind::Character, utf8_of(static_cast<std::uint32_t>(keycode))};
   }
   return {LogicalKey::Kind::Unidentified, ""};
@@ -215,8 +261,9 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which != SDL_TOUCH_MOUSEID) {
-        out.push_back(ne::MouseInput{e.type == SDL_MOUSEBUTTONDOWN ? ElementState::Pressed : ElementState::Released,
-                                     button_of(e.button.button)});
+        out.push_back(
+            ne::MouseInput{e.type == SDL_MOUSEBUTTONDOWN ? ElementState::Pressed : ElementState::Released,
+                           button_of(e.button.button)});
       }
       break;
     case SDL_MOUSEWHEEL: {
@@ -239,17 +286,14 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
       out.push_back(t);
       break;
     }
-    case SDL_MULTIGESTURE:
-      out.push_back(ne::PinchGesture{e.mgesture.dDist});
-      break;
+    case SDL_MULTIGESTURE: out.push_back(ne::PinchGesture{e.mgesture.dDist}); break;
     case SDL_DROPFILE:
       if (e.drop.file) {
         out.push_back(ne::DroppedFile{e.drop.file});
         SDL_free(e.drop.file);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }

@@ -72,10 +72,12 @@ SDL_Window* create_sdl_window(const WindowAttributes& a) {
                                    static_cast<int>(size.height), flags);
   if (!w) return nullptr;
   if (a.min_inner_size) {
-    SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width), static_cast<int>(a.min_inner_size->height));
+    SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width),
+                             static_cast<int>(a.min_inner_size->height));
   }
   if (a.max_inner_size) {
-    SDL_SetWindowMaximumSize(w, static_cast<int>(a.max_inner_size->width), static_cast<int>(a.max_inner_size->height));
+    SDL_SetWindowMaximumSize(w, static_cast<int>(a.max_inner_size->width),
+                             static_cast<int>(a.max_inner_size->height));
   }
   if (a.icon) (void)set_window_icon(w, a.icon.get());
   if (a.drag_and_drop) SDL_EventState(SDL_DROPFILE, *a.drag_and_drop ? SDL_ENABLE : SDL_DISABLE);
@@ -111,7 +113,8 @@ PixelSize SdlWindow::outer_size() const {
   int top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
   const PixelSize inner = inner_size();
-  return {inner.width + static_cast<std::uint32_t>(left + right), inner.height + static_cast<std::uint32_t>(top + bottom)};
+  return {inner.width + static_cast<std::uint32_t>(left + right),
+          inner.height + static_cast<std::uint32_t>(top + bottom)};
 }
 
 PixelPos SdlWindow::outer_position() const {
@@ -128,15 +131,31 @@ std::optional<PixelSize> SdlWindow::monitor_size() const {
   return PixelSize{static_cast<std::uint32_t>(r.w), static_cast<std::uint32_t>(r.h)};
 }
 
-std::string SdlWindow::title() const { return SDL_GetWindowTitle(window_); }
-bool SdlWindow::is_minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
-bool SdlWindow::is_maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
-bool SdlWindow::is_fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
-bool SdlWindow::has_focus() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
-bool SdlWindow::is_visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
-bool SdlWindow::is_system_active() const { return SDL_GetKeyboardFocus() == window_; }
+std::string SdlWindow::title() const {
+  return SDL_GetWindowTitle(window_);
+}
+bool SdlWindow::is_minimized() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+bool SdlWindow::is_maximized() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+bool SdlWindow::is_fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+bool SdlWindow::has_focus() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+bool SdlWindow::is_visible() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+}
+bool SdlWindow::is_system_active() const {
+  return SDL_GetKeyboardFocus() == window_;
+}
 
-void SdlWindow::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlWindow::set_cursor_visible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void SdlWindow::set_cursor(NativeCursor cursor) {
   const SDL_SystemCursor id = system_cursor(cursor);
@@ -158,7 +177,9 @@ void SdlWindow::set_ime_cursor_area(PixelPos pos, PixelSize size) {
   SDL_SetTextInputRect(&r);
 }
 
-void SdlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void SdlWindow::set_title(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+}
 // SDL picks a window's visual when it is created; transparency cannot be switched afterwards.
 void SdlWindow::set_transparent(bool) {}
 void SdlWindow::set_visible(bool on) {
@@ -169,8 +190,12 @@ void SdlWindow::set_visible(bool on) {
   }
 }
 // SDL2 offers no interactive move or resize started by the program.
-bool SdlWindow::drag_window() { return false; }
-bool SdlWindow::drag_resize_window(tk::ResizeDirection) { return false; }
+bool SdlWindow::drag_window() {
+  return false;
+}
+bool SdlWindow::drag_resize_window(tk::ResizeDirection) {
+  return false;
+}
 void SdlWindow::set_outer_position(PixelPos pos) {
   int top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
@@ -180,13 +205,17 @@ void SdlWindow::request_inner_size(PixelSize size) {
   SDL_SetWindowSize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
 }
 void SdlWindow::set_min_inner_size(std::optional<PixelSize> size) {
-  SDL_SetWindowMinimumSize(window_, size ? static_cast<int>(size->width) : 0, size ? static_cast<int>(size->height) : 0);
+  SDL_SetWindowMinimumSize(window_, size ? static_cast<int>(size->width) : 0,
+                           size ? static_cast<int>(size->height) : 0);
 }
 void SdlWindow::set_max_inner_size(std::optional<PixelSize> size) {
-  SDL_SetWindowMaximumSize(window_, size ? static_cast<int>(size->width) : 0, size ? static_cast<int>(size->height) : 0);
+  SDL_SetWindowMaximumSize(window_, size ? static_cast<int>(size->width) : 0,
+                           size ? static_cast<int>(size->height) : 0);
 }
 void SdlWindow::set_resize_increments(std::optional<PixelSize>) {}
-void SdlWindow::set_resizable(bool on) { SDL_SetWindowResizable(window_, on ? SDL_TRUE : SDL_FALSE); }
+void SdlWindow::set_resizable(bool on) {
+  SDL_SetWindowResizable(window_, on ? SDL_TRUE : SDL_FALSE);
+}
 void SdlWindow::set_enabled_buttons(bool, bool, bool) {}
 void SdlWindow::set_minimized(bool on) {
   if (on) {
@@ -202,21 +231,27 @@ void SdlWindow::set_maximized(bool on) {
     SDL_RestoreWindow(window_);
   }
 }
-void SdlWindow::set_fullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
-void SdlWindow::set_decorations(bool on) { SDL_SetWindowBordered(window_, on ? SDL_TRUE : SDL_FALSE); }
+void SdlWindow::set_fullscreen(bool on) {
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+void SdlWindow::set_decorations(bool on) {
+  SDL_SetWindowBordered(window_, on ? SDL_TRUE : SDL_FALSE);
+}
 void SdlWindow::set_window_level(tk::WindowLevel level) {
   SDL_SetWindowAlwaysOnTop(window_, level == tk::WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
 }
 
-bool SdlWindow::set_icon(const tk::IconData* icon) { return set_window_icon(window_, icon); }
+bool SdlWindow::set_icon(const tk::IconData* icon) {
+  return set_window_icon(window_, icon);
+}
 
 namespace {
 
 bool set_window_icon(SDL_Window* window, const tk::IconData* icon) {
   if (!window || !icon || !icon_is_acceptable(*icon)) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->rgba.data()),
-                                                      static_cast<int>(icon->width), static_cast<int>(icon->height),
-                                                      32, static_cast<int>(icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(icon->rgba.data()), static_cast<int>(icon->width),
+      static_cast<int>(icon->height), 32, static_cast<int>(icon->width * 4), SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
@@ -225,13 +260,16 @@ bool set_window_icon(SDL_Window* window, const tk::IconData* icon) {
 
 }  // namespace
 
-void SdlWindow::focus_window() { SDL_RaiseWindow(window_); }
+void SdlWindow::focus_window() {
+  SDL_RaiseWindow(window_);
+}
 
 void SdlWindow::request_user_attention(std::optional<tk::UserAttention> kind) {
   if (!kind) {
     SDL_FlashWindow(window_, SDL_FLASH_CANCEL);
   } else {
-    SDL_FlashWindow(window_, *kind == tk::UserAttention::Critical ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_BRIEFLY);
+    SDL_FlashWindow(window_,
+                    *kind == tk::UserAttention::Critical ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_BRIEFLY);
   }
 }
 
@@ -251,16 +289,15 @@ bool SdlWindow::set_cursor_grab(tk::CursorGrab grab) {
       SDL_SetRelativeMouseMode(SDL_FALSE);
       SDL_SetWindowMouseGrab(window_, SDL_FALSE);
       return true;
-    case tk::CursorGrab::Confined:
-      SDL_SetWindowMouseGrab(window_, SDL_TRUE);
-      return true;
-    case tk::CursorGrab::Locked:
-      return SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+    case tk::CursorGrab::Confined: SDL_SetWindowMouseGrab(window_, SDL_TRUE); return true;
+    case tk::CursorGrab::Locked: return SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   }
   return false;
 }
 
 // Letting the pointer pass through a window needs an input shape SDL2 cannot set.
-bool SdlWindow::set_cursor_hittest(bool) { return false; }
+bool SdlWindow::set_cursor_hittest(bool) {
+  return false;
+}
 
 }  // namespace wb

@@ -25,7 +25,9 @@ namespace {
 PixelSize to_pixel_size(tk::Vec2 size, float ppp) {
   return {to_pixel_length(size.x, ppp), to_pixel_length(size.y, ppp)};
 }
-PixelPos to_pixel_pos(tk::Vec2 pos, float ppp) { return {to_pixel_coord(pos.x, ppp), to_pixel_coord(pos.y, ppp)}; }
+PixelPos to_pixel_pos(tk::Vec2 pos, float ppp) {
+  return {to_pixel_coord(pos.x, ppp), to_pixel_coord(pos.y, ppp)};
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ void refresh_window_info(tk::ViewportInfo& info, float zoom_factor, const Native
   const float ppp = zoom_factor * static_cast<float>(window.scale_factor());
   const auto to_rect = [ppp](PixelPos pos, PixelSize size) {
     const tk::Vec2 min{static_cast<float>(pos.x) / ppp, static_cast<float>(pos.y) / ppp};
-    return tk::Rect::from_min_size(min, {static_cast<float>(size.width) / ppp, static_cast<float>(size.height) / ppp});
+    return tk::Rect::from_min_size(
+        min, {static_cast<float>(size.width) / ppp, static_cast<float>(size.height) / ppp});
   };
   const bool minimized = window.is_minimized();
   if (minimized) {
@@ -163,7 +166,7 @@ void run_window_command(float zoom_factor, NativeWindow& w, const tk::ViewportCo
         } else if constexpr (std::is_same_v<C, cmd::RequestUserAttention>) {
           if (!w.is_system_active()) {
             w.request_user_attention(c.kind == tk::UserAttention::Reset ? std::nullopt
-                                                                          : std::optional(c.kind));
+                                                                        : std::optional(c.kind));
           }
         } else if constexpr (std::is_same_v<C, cmd::SetTheme>) {
           switch (c.theme) {

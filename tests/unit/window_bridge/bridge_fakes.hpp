@@ -36,7 +36,8 @@ struct FakeClipboard final : ClipboardBackend {
 struct FakeWindow final : NativeWindow {
   double scale = 1.0;
   PixelSize inner{800, 600};
-  bool minimized = false, maximized = false, fullscreen = false, focused = true, visible = true, active = true;
+  bool minimized = false, maximized = false, fullscreen = false, focused = true, visible = true,
+       active = true;
   std::vector<std::string> calls;
 
   void log(std::string s) { calls.push_back(std::move(s)); }
@@ -71,7 +72,9 @@ struct FakeWindow final : NativeWindow {
     log("drag");
     return true;
   }
-  void set_outer_position(PixelPos p) override { log("move " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+  void set_outer_position(PixelPos p) override {
+    log("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
   void request_inner_size(PixelSize s) override { log("size " + sz(s)); }
   void set_min_inner_size(std::optional<PixelSize> s) override { log("min " + sz(s)); }
   void set_max_inner_size(std::optional<PixelSize> s) override { log("max " + sz(s)); }
@@ -92,7 +95,9 @@ struct FakeWindow final : NativeWindow {
     return true;
   }
   void focus_window() override { log("focus"); }
-  void request_user_attention(std::optional<tk::UserAttention> k) override { log(k ? "attention" : "attention reset"); }
+  void request_user_attention(std::optional<tk::UserAttention> k) override {
+    log(k ? "attention" : "attention reset");
+  }
   void set_theme(std::optional<tk::Theme>) override { log("theme"); }
   void set_content_protected(bool) override { log("protected"); }
   bool set_cursor_position(PixelPos p) override {

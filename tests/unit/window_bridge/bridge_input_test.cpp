@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "toolkit/keys.hpp"
 #include "tests/unit/window_bridge/bridge_fakes.hpp"
+#include "toolkit/keys.hpp"
 #include "window_bridge/bridge_state.hpp"
 
 namespace wb {
@@ -17,14 +17,17 @@ std::string describe(const tk::Event& e) {
   return std::visit(
       [](const auto& v) -> std::string {
         using E = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<E, tk::ev::PointerMoved>) return fmt::format("move {},{}", v.pos.x, v.pos.y);
-        if constexpr (std::is_same_v<E, tk::ev::RawMouseMoved>) return fmt::format("raw {},{}", v.delta.x, v.delta.y);
+        if constexpr (std::is_same_v<E, tk::ev::PointerMoved>)
+          return fmt::format("move {},{}", v.pos.x, v.pos.y);
+        if constexpr (std::is_same_v<E, tk::ev::RawMouseMoved>)
+          return fmt::format("raw {},{}", v.delta.x, v.delta.y);
         if constexpr (std::is_same_v<E, tk::ev::PointerButton>)
-          return fmt::format("button {} {} at {},{}", static_cast<int>(v.button), v.pressed ? "down" : "up", v.pos.x,
-                             v.pos.y);
+          return fmt::format("button {} {} at {},{}", static_cast<int>(v.button), v.pressed ? "down" : "up",
+                             v.pos.x, v.pos.y);
         if constexpr (std::is_same_v<E, tk::ev::PointerGone>) return "gone";
         if constexpr (std::is_same_v<E, tk::ev::MouseWheel>)
-          return fmt::format("wheel {} {},{}", v.unit == tk::WheelUnit::Line ? "lines" : "points", v.delta.x, v.delta.y);
+          return fmt::format("wheel {} {},{}", v.unit == tk::WheelUnit::Line ? "lines" : "points", v.delta.x,
+                             v.delta.y);
         if constexpr (std::is_same_v<E, tk::ev::Zoom>) return fmt::format("zoom {}", v.factor);
         if constexpr (std::is_same_v<E, tk::ev::Key>)
           return fmt::format("key {} {}{}{}", tk::key_name(v.key), v.pressed ? "down" : "up",
@@ -50,7 +53,8 @@ struct Harness {
   std::shared_ptr<FakeToolkit> toolkit = std::make_shared<FakeToolkit>();
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
   FakeWindow window;
-  BridgeState bridge = BridgeState::create(toolkit, tk::kRootViewport, Clipboard(clipboard), 1.0f, std::nullopt, 4096);
+  BridgeState bridge =
+      BridgeState::create(toolkit, tk::kRootViewport, Clipboard(clipboard), 1.0f, std::nullopt, 4096);
 
   EventOutcome send(const NativeWindowEvent& e) { return bridge.translate_window_event(window, e); }
   std::vector<std::string> events() const {
@@ -60,12 +64,17 @@ struct Harness {
   }
 };
 
-NativeKeyEvent key(std::optional<std::string> code, LogicalKey logical, std::optional<std::string> text = std::nullopt,
+NativeKeyEvent key(std::optional<std::string> code, LogicalKey logical,
+                   std::optional<std::string> text = std::nullopt,
                    ElementState state = ElementState::Pressed) {
   return {std::move(code), std::move(logical), std::move(text), state, false};
 }
-LogicalKey named(std::string name) { return {LogicalKey::Kind::Named, std::move(name)}; }
-LogicalKey chr(std::string c) { return {LogicalKey::Kind::Character, std::move(c)}; }
+LogicalKey named(std::string name) {
+  return {LogicalKey::Kind::Named, std::move(name)};
+}
+LogicalKey chr(std::string c) {
+  return {LogicalKey::Kind::Character, std::move(c)};
+}
 
 using V = std::vector<std::string>;
 
@@ -138,8 +147,8 @@ TEST(BridgeInput, PointerButtons) {
   h.send(ne::MouseInput{ElementState::Pressed, NativeMouseButton::Other});
   h.send(ne::CursorLeft{});
   h.send(ne::MouseInput{ElementState::Pressed, NativeMouseButton::Left});
-  EXPECT_EQ(h.events(), (V{"move 20,10", "button 0 down at 20,10", "button 1 up at 20,10", "button 3 down at 20,10",
-                           "button 4 down at 20,10", "gone"}));
+  EXPECT_EQ(h.events(), (V{"move 20,10", "button 0 down at 20,10", "button 1 up at 20,10",
+                           "button 3 down at 20,10", "button 4 down at 20,10", "gone"}));
 }
 
 TEST(BridgeInput, WheelPinchAndRawMotion) {
@@ -164,29 +173,61 @@ TEST(BridgeInput, KeyTranslation) {
   const tk::Modifiers none{}, ctrl{false, true, false, false, true}, shift{false, false, true, false, false},
       alt{true, false, false, false, false};
   const Case cases[] = {
-      {"Ctrl+C on a Hebrew layout copies through the physical key", ctrl, key("KeyC", chr("ב"), "ב"), {}, {"copy"}},
+      {"Ctrl+C on a Hebrew layout copies through the physical key",
+       ctrl,
+       key("KeyC", chr("ב"), "ב"),
+       {},
+       {"copy"}},
       {"Ctrl+X cuts", ctrl, key("KeyX", chr("x")), {}, {"cut"}},
       {"Shift+Delete cuts", shift, key("Delete", named("Delete")), {}, {"cut"}},
       {"Ctrl+Insert copies", ctrl, key("Insert", named("Insert")), {}, {"copy"}},
       {"Shift+Insert pastes", shift, key("Insert", named("Insert")), "p", {"paste p"}},
       {"the Copy key copies", none, key("Copy", named("Copy")), {}, {"copy"}},
-      {"paste turns CR LF into LF, keeps a lone CR", ctrl, key("KeyV", chr("v")), "a\r\nb\rc", {"paste a\nb\rc"}},
+      {"paste turns CR LF into LF, keeps a lone CR",
+       ctrl,
+       key("KeyV", chr("v")),
+       "a\r\nb\rc",
+       {"paste a\nb\rc"}},
       {"paste of an empty clipboard adds nothing at all", ctrl, key("KeyV", chr("v")), "", {}},
       {"paste of an unreadable clipboard adds nothing", ctrl, key("KeyV", chr("v")), std::nullopt, {}},
-      {"releasing Ctrl+C is a key event, not a copy", ctrl,
-       key("KeyC", chr("c"), std::nullopt, ElementState::Released), {}, {"key C up phys C ctrl"}},
+      {"releasing Ctrl+C is a key event, not a copy",
+       ctrl,
+       key("KeyC", chr("c"), std::nullopt, ElementState::Released),
+       {},
+       {"key C up phys C ctrl"}},
       {"Ctrl+y gives the key, no text", ctrl, key("KeyY", chr("y"), "y"), {}, {"key Y down phys Y ctrl"}},
       {"Alt+x gives key and text", alt, key("KeyX", chr("x"), "x"), {}, {"key X down phys X", "text x"}},
-      {"a Hebrew letter gives the physical key and its text", none, key("KeyA", chr("ש"), "ש"), {},
+      {"a Hebrew letter gives the physical key and its text",
+       none,
+       key("KeyA", chr("ש"), "ש"),
+       {},
        {"key A down phys A", "text ש"}},
-      {"a private-use character gives the key only", none, key("KeyQ", chr("q"), "\xEE\x80\x80"), {},
+      {"a private-use character gives the key only",
+       none,
+       key("KeyQ", chr("q"), "\xEE\x80\x80"),
+       {},
        {"key Q down phys Q"}},
-      {"a control character is not text", none, key("Enter", named("Enter"), "\r"), {}, {"key Enter down phys Enter"}},
-      {"NumpadEnter is Enter, Numpad7 is 7", none, key("Numpad7", chr("7"), "7"), {}, {"key 7 down phys 7", "text 7"}},
+      {"a control character is not text",
+       none,
+       key("Enter", named("Enter"), "\r"),
+       {},
+       {"key Enter down phys Enter"}},
+      {"NumpadEnter is Enter, Numpad7 is 7",
+       none,
+       key("Numpad7", chr("7"), "7"),
+       {},
+       {"key 7 down phys 7", "text 7"}},
       {"a modifier key alone gives nothing", shift, key("ShiftLeft", named("Shift")), {}, {}},
-      {"an unmapped code and a dead key give nothing", none,
-       key("IntlBackslash", LogicalKey{LogicalKey::Kind::Dead, ""}), {}, {}},
-      {"text with no key (an IME-less character)", none, key(std::nullopt, LogicalKey{}, "é"), {}, {"text é"}},
+      {"an unmapped code and a dead key give nothing",
+       none,
+       key("IntlBackslash", LogicalKey{LogicalKey::Kind::Dead, ""}),
+       {},
+       {}},
+      {"text with no key (an IME-less character)",
+       none,
+       key(std::nullopt, LogicalKey{}, "é"),
+       {},
+       {"text é"}},
       {"F35 by name", none, key(std::nullopt, named("F35")), {}, {"key F35 down"}},
   };
   for (const auto& c : cases) {
@@ -230,9 +271,12 @@ TEST(BridgeInput, ImeSequences) {
       {"commit adds the text then closes", {{K::Commit, "שלום"}}, {"ime commit שלום", "ime disabled"}},
       {"preedit while closed opens first", {{K::Preedit, "ka", cur}}, {"ime enabled", "ime preedit ka"}},
       {"two enables give one", {{K::Enabled}, {K::Enabled}}, {"ime enabled"}},
-      {"preedit without a cursor closes", {{K::Enabled}, {K::Preedit, "", std::nullopt}}, {"ime enabled", "ime disabled"}},
+      {"preedit without a cursor closes",
+       {{K::Enabled}, {K::Preedit, "", std::nullopt}},
+       {"ime enabled", "ime disabled"}},
       {"disable always reports", {{K::Disabled}, {K::Disabled}}, {"ime disabled", "ime disabled"}},
-      {"reopen after close", {{K::Enabled}, {K::Disabled}, {K::Preedit, "x", cur}},
+      {"reopen after close",
+       {{K::Enabled}, {K::Disabled}, {K::Preedit, "x", cur}},
        {"ime enabled", "ime disabled", "ime enabled", "ime preedit x"}},
   };
   for (const auto& c : cases) {
