@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "toolkit/viewport.hpp"
@@ -74,6 +75,13 @@ struct ModifiersChanged {
 };
 struct Ime {
   enum class Kind : std::uint8_t { Enabled, Preedit, Commit, Disabled };
+  using Cursor = std::optional<std::pair<std::size_t, std::size_t>>;
+  Ime(Kind k = Kind::Enabled, std::string t = {}, Cursor c = std::nullopt)
+      : kind(k), text(std::move(t)), cursor(c) {}
+  Kind kind;
+  std::string text;
+  Cursor cursor;  // preedit only: the selection inside the preedit text
+};
   Kind kind = Kind::Enabled;
   std::string text;
   std::optional<std::pair<std::size_t, std::size_t>> cursor;  // preedit only
