@@ -82,10 +82,6 @@ struct Ime {
   std::string text;
   Cursor cursor;  // preedit only: the selection inside the preedit text
 };
-  Kind kind = Kind::Enabled;
-  std::string text;
-  std::optional<std::pair<std::size_t, std::size_t>> cursor;  // preedit only
-};
 struct CursorMoved {
   PhysicalPos pos;
 };
