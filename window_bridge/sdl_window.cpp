@@ -48,7 +48,7 @@ SDL_SystemCursor system_cursor(NativeCursor c) {
 }  // namespace
 
 double display_scale_factor(int display_index) {
-  if (auto dpi = xft_dpi()) return *dpi / 96.0;
+  if (auto dpi = x11_dpi()) return *dpi / 96.0;
   float ddpi = 0, hdpi = 0, vdpi = 0;
   if (SDL_GetDisplayDPI(display_index, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0.0f) {
     return static_cast<double>(hdpi) / 96.0;

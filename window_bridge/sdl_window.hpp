@@ -11,8 +11,8 @@ struct SDL_Cursor;
 
 namespace wb {
 
-// The scale factor of a display: the X resource Xft.dpi when set, else the DPI SDL measures,
-// over 96; 1 when neither can be read. SDL itself does not scale on X11.
+// The scale factor of a display: the X display's DPI (Xft.dpi, else the screen's own), else the
+// DPI SDL measures, over 96; 1 when none can be read. SDL itself does not scale on X11.
 double display_scale_factor(int display_index);
 
 // Opens an SDL window with an OpenGL context flag from the creation attributes. Returns null and

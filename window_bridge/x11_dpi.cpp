@@ -3,11 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace wb {
 
-std::optional<double> xft_dpi() {
+std::optional<double> x11_dpi() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return std::nullopt;
   std::optional<double> dpi;
@@ -22,6 +23,13 @@ std::optional<double> xft_dpi() {
       }
       XrmDestroyDatabase(db);
     }
+  }
+  if (!dpi) {
+    // The core protocol's screen size: what the server was told (Xvfb -dpi, Xorg's DisplaySize).
+    const int screen = DefaultScreen(display);
+    const int mm = DisplayWidthMM(display, screen);
+    // Millimetres are whole numbers, so the quotient is only near the DPI that was meant.
+    if (mm > 0) dpi = std::round(DisplayWidth(display, screen) * 25.4 / mm);
   }
   XCloseDisplay(display);
   return dpi;

@@ -4,8 +4,9 @@
 
 namespace wb {
 
-// The DPI the X server's resource database announces (Xft.dpi), if any. Kept apart so that
-// Xlib's macros (None, Bool, ...) stay out of every other file.
-std::optional<double> xft_dpi();
+// The DPI of the X display: the resource Xft.dpi when the desktop set one, else the screen's
+// pixels over its size in millimetres; nothing without a display. Kept apart so that Xlib's
+// macros (None, Bool, ...) stay out of every other file.
+std::optional<double> x11_dpi();
 
 }  // namespace wb
