@@ -57,15 +57,15 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
     """A test class shares one server; every test starts from an empty state."""
 
     server_args: tuple = ("--test-control",)
-    server: StandIn
+    standin: StandIn
 
     @classmethod
     def setUpClass(cls) -> None:
-        cls.server = StandIn(*cls.server_args)
+        cls.standin = StandIn(*cls.server_args)
 
     @classmethod
     def tearDownClass(cls) -> None:
-        cls.server.stop()
+        cls.standin.stop()
 
     async def asyncSetUp(self) -> None:
         # Like the desktop client: no cookie jar, the session goes in an explicit header.
@@ -81,7 +81,7 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
 
     @property
     def base(self) -> str:
-        return self.server.base
+        return self.standin.base
 
     def headers(self, token: Optional[str], body: bool) -> dict:
         headers = {"Origin": self.base}
@@ -146,12 +146,12 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
         self.assertEqual(message.type, aiohttp.WSMsgType.TEXT, f"got {message}")
         return json.loads(message.data)
 
-    async def wait_for(self, ws, kind: str, timeout: float = 5) -> dict:
-        """The next frame of a kind, skipping others."""
+    async def wait_for(self, ws, kind: str, timeout: float = 5, where=None) -> dict:
+        """The next frame of a kind (that also passes `where`), skipping others."""
         deadline = time.monotonic() + timeout
         while True:
             frame = await self.next_frame(ws, max(0.05, deadline - time.monotonic()))
-            if frame.get("t") == kind:
+            if frame.get("t") == kind and (where is None or where(frame)):
                 return frame
 
     async def no_frame(self, ws, kind: str, wait: float = 0.3) -> None:
