@@ -37,7 +37,7 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
     if test_control:
         app.add_routes(control.routes)
     # Last: update downloads live at whatever path the manifest names.
-    app.router.add_get("/{tail:.*}", updates.download)
+    app.router.add_route("*", "/{tail:.*}", updates.download)
     notes = seed_demo(store) if demo else []
 
     async def background(app: web.Application):
