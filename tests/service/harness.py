@@ -8,7 +8,6 @@ import os
 import re
 import select
 import subprocess
-import sys
 import time
 import unittest
 from typing import Optional
@@ -161,6 +160,3 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
             return
         self.fail(f"unexpected {kind} frame {frame}")
 
-
-def run() -> None:
-    unittest.main(module=sys.modules["__main__"], verbosity=2)

@@ -3,12 +3,14 @@
 import asyncio
 import base64
 import hashlib
+import os
+import subprocess
 import time
 import unittest
 
 import aiohttp
 
-from harness import ServiceCase, StandIn
+from harness import HERE, PYTHON, ServiceCase, StandIn
 
 
 class ControlTests(ServiceCase):
@@ -101,7 +103,21 @@ class WithoutControlTests(ServiceCase):
         self.assertEqual(status, 404)
 
 
+DEMO_SIGN_IN = """
+import json, os, urllib.request
+base = os.environ["QUORB_SERVER"]
+body = json.dumps({"email": "maya@example.com", "password": "demo-password"}).encode()
+request = urllib.request.Request(base + "/api/login", body, {"Content-Type": "application/json"})
+print(json.load(urllib.request.urlopen(request))["me"]["name"], os.path.isdir(os.environ["APPDATA"]))
+"""
+
+
 class ProcessTests(unittest.TestCase):
+    def test_local_run_gives_the_program_a_demo_service(self):
+        done = subprocess.run([os.path.join(HERE, "local-run"), PYTHON, "-c", DEMO_SIGN_IN],
+                              capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b"Maya Cohen True\n"), done.stderr)
+
     def test_one_line_then_it_stops_by_itself(self):
         standin = StandIn(lifetime=1)
         try:

@@ -17,7 +17,7 @@ from .store import Store
 
 def build_app(test_control: bool = False, school_domain: Optional[str] = None,
               country: Optional[str] = None, demo: bool = False) -> tuple[web.Application, list[str]]:
-    recorder = Recorder()
+    recorder = Recorder(enabled=test_control)
     store = Store()
     if school_domain:
         store.settings.school_domain = school_domain
