@@ -127,6 +127,26 @@ class ProcessTests(unittest.TestCase):
         finally:
             standin.stop()
 
+    def test_open_live_connections_do_not_hold_up_the_end(self):
+        standin = StandIn("--test-control", lifetime=2)
+
+        async def hold_a_connection():
+            async with aiohttp.ClientSession() as http:
+                async with http.post(standin.base + "/_test/users", json={"name": "A"}) as r:
+                    token = (await r.json())["token"]
+                ws = await http.ws_connect(standin.base.replace("http", "ws") + "/ws",
+                                           headers={"Cookie": f"chat_session={token}"})
+                while (await ws.receive(timeout=10)).type == aiohttp.WSMsgType.TEXT:
+                    pass
+                return ws.close_code
+        try:
+            started = time.monotonic()
+            self.assertEqual(asyncio.run(hold_a_connection()), 1001)
+            self.assertEqual(standin.process.wait(timeout=10), 0)
+            self.assertLess(time.monotonic() - started, 8)
+        finally:
+            standin.stop()
+
     def test_it_binds_loopback_only(self):
         standin = StandIn(lifetime=10)
         try:

@@ -44,11 +44,13 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
         task = asyncio.create_task(calls.sweeper(app))
         yield
         task.cancel()
-        for conn in list(hub.connections.values()):
-            await conn.ws.close()
-        for conn in list(app["calls"].connections.values()):
-            await conn.ws.close()
         shutil.rmtree(store.upload_dir, ignore_errors=True)
 
+    async def close_sockets(app: web.Application) -> None:
+        # Open sockets would otherwise hold the shut-down until its time-out.
+        for conn in list(hub.connections.values()) + list(app["calls"].connections.values()):
+            await conn.ws.close(code=1001)
+
     app.cleanup_ctx.append(background)
+    app.on_shutdown.append(close_sockets)
     return app, notes
