@@ -147,25 +147,20 @@ class ProcessTests(unittest.TestCase):
         finally:
             standin.stop()
 
-    def test_it_binds_loopback_only(self):
+    def test_it_listens_on_loopback_only(self):
         standin = StandIn(lifetime=10)
         try:
-            async def reach(host):
-                try:
-                    _, writer = await asyncio.wait_for(asyncio.open_connection(host, standin.port), 2)
-                    writer.close()
-                    return True
-                except (OSError, asyncio.TimeoutError):
-                    return False
-            self.assertTrue(asyncio.run(reach("127.0.0.1")))
-            import socket
-            others = {a[4][0] for a in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET)}
-            for address in others - {"127.0.0.1"}:
-                if not address.startswith("127."):
-                    self.assertFalse(asyncio.run(reach(address)), address)
+            listening = []
+            for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+                with open(table) as rows:
+                    for row in list(rows)[1:]:
+                        local, state = row.split()[1], row.split()[3]
+                        address, port = local.split(":")
+                        if state == "0A" and int(port, 16) == standin.port:  # 0A: LISTEN
+                            listening.append(address)
+            self.assertEqual(listening, ["0100007F"])  # 127.0.0.1, nothing on IPv6
         finally:
             standin.stop()
-
 
 if __name__ == "__main__":
     unittest.main()
