@@ -49,6 +49,15 @@ void append_char(std::string& out, std::string_view chr, char32_t cp, bool mirro
   }
 }
 
+// Appends characters [first, last) of `text` (by its offset table) from last to first, mirrored.
+void append_reversed(std::string_view text, std::span<const std::size_t> starts, std::size_t first,
+                     std::size_t last, std::string& out) {
+  for (std::size_t c = last; c-- > first;) {
+    const std::string_view chr = text.substr(starts[c], starts[c + 1] - starts[c]);
+    append_char(out, chr, next_char(chr, 0).cp, true);
+  }
+}
+
 struct UBiDiCloser {
   void operator()(UBiDi* b) const { ubidi_close(b); }
 };
@@ -86,9 +95,8 @@ struct TextIndex {
     unit_to_char.push_back(ch);
   }
 
-  std::size_t byte_at_unit(std::int32_t unit) const {
-    return char_to_byte[unit_to_char[static_cast<std::size_t>(unit)]];
-  }
+  std::size_t char_at_unit(std::int32_t unit) const { return unit_to_char[static_cast<std::size_t>(unit)]; }
+  std::size_t byte_at_unit(std::int32_t unit) const { return char_to_byte[char_at_unit(unit)]; }
 };
 
 // ICU objects grow to the largest text seen; keeping one pair per thread saves two
@@ -139,15 +147,8 @@ char32_t mirror_bracket(char32_t cp) {
 }
 
 void reverse_mirrored(std::string_view run, std::string& out) {
-  std::vector<std::size_t> starts;
-  starts.reserve(run.size());
-  for (std::size_t i = 0; i < run.size(); i = next_char(run, i).next) starts.push_back(i);
-  std::size_t end = run.size();
-  for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-    const Step st = next_char(run, *it);
-    append_char(out, run.substr(*it, end - *it), st.cp, true);
-    end = *it;
-  }
+  const CharOffsets starts = char_offsets(run);
+  append_reversed(run, starts, 0, starts.size() - 1, out);
 }
 
 std::string to_visual(std::string_view text) {
@@ -190,13 +191,13 @@ std::string to_visual(std::string_view text) {
       for (std::int32_t r = 0; r < runs; ++r) {
         std::int32_t run_start = 0, run_length = 0;
         const UBiDiDirection dir = ubidi_getVisualRun(line, r, &run_start, &run_length);
-        const std::size_t from = index.byte_at_unit(start + run_start);
-        const std::size_t to = index.byte_at_unit(start + run_start + run_length);
-        const std::string_view piece = text.substr(from, to - from);
+        const std::size_t first = index.char_at_unit(start + run_start);
+        const std::size_t last = index.char_at_unit(start + run_start + run_length);
         if (dir == UBIDI_RTL) {
-          reverse_mirrored(piece, out);
+          append_reversed(text, index.char_to_byte, first, last, out);
         } else {
-          out.append(piece);
+          out.append(
+              text.substr(index.char_to_byte[first], index.char_to_byte[last] - index.char_to_byte[first]));
         }
       }
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace i18n {
@@ -81,15 +82,34 @@ std::string_view core_of(std::string_view text) {
   return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
+// A text tried against the rules; its UTF-16 copy is made only once a rule gets past the
+// literal prefilter, which most misses never do.
+struct Candidate {
+  std::string_view utf8;
+  std::optional<icu::UnicodeString> utf16;
+
+  const icu::UnicodeString& text() {
+    if (!utf16) {
+      utf16 =
+          icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    }
+    return *utf16;
+  }
+};
+
 std::optional<std::string> apply_rule(const TranslationTable& table, std::size_t index,
-                                      const icu::UnicodeString& candidate) {
+                                      Candidate& candidate) {
+  const TranslationRule& rule = table.rules[index];
+  if (!rule.required_literal.empty() &&
+      candidate.utf8.find(rule.required_literal) == std::string_view::npos) {
+    return std::nullopt;
+  }
   icu::RegexMatcher* m = matcher_for(table, index);
   if (m == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  m->reset(candidate);
+  m->reset(candidate.text());
   if (!m->matches(status) || U_FAILURE(status)) return std::nullopt;
 
-  const TranslationRule& rule = table.rules[index];
   std::vector<std::string> groups(static_cast<std::size_t>(m->groupCount()) + 1);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const icu::UnicodeString text = m->group(static_cast<std::int32_t>(g), status);
@@ -126,12 +146,9 @@ std::string translate_with(const TranslationTable& table, std::string_view text)
     ~Unnest() { --nesting; }
   } unnest;
 
-  const auto to_utf16 = [](std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-  };
-  const icu::UnicodeString whole = to_utf16(text);
+  Candidate whole{text, std::nullopt};
+  Candidate trimmed{core, std::nullopt};
   const bool try_core = core.size() != text.size();
-  const icu::UnicodeString trimmed = try_core ? to_utf16(core) : icu::UnicodeString();
   for (std::size_t i = 0; i < table.rules.size(); ++i) {
     if (auto out = apply_rule(table, i, whole)) return std::move(*out);
     if (try_core) {

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace i18n {
 namespace {
@@ -40,7 +42,97 @@ std::optional<TranslationRule> compile_rule(std::string_view pattern, std::strin
   rule.group_count = U_SUCCESS(status) ? m->groupCount() : 0;
   rule.pattern = std::move(compiled);
   rule.replacement = std::string(template_text);
+  rule.required_literal = required_literal(pattern);
   return rule;
+}
+
+std::string required_literal(std::string_view p) {
+  std::string best, run;
+  std::size_t last_atom = 0;  // bytes of the run's last literal, undone by a quantifier after it
+  auto end_run = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+    last_atom = 0;
+  };
+  auto skip_class = [&](std::size_t i) {  // i at '['; returns the index of its ']'
+    std::size_t j = i + 1;
+    if (j < p.size() && p[j] == '^') ++j;
+    if (j < p.size() && p[j] == ']') ++j;
+    while (j < p.size() && p[j] != ']') j += p[j] == '\\' ? 2 : 1;
+    return j;
+  };
+  int depth = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (depth > 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '[') {
+        i = skip_class(i);
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+      continue;
+    }
+    switch (c) {
+      case '(':
+        // Flags or look-around change what a literal means; give up rather than guess.
+        if (i + 1 < p.size() && p[i + 1] == '?') return {};
+        end_run();
+        ++depth;
+        break;
+      case '|': return {};
+      case '^':
+      case '$':
+      case '.':
+      case ')': end_run(); break;
+      case '[':
+        end_run();
+        i = skip_class(i);
+        break;
+      case '?':
+      case '*':
+      case '+':
+      case '{':
+        run.resize(run.size() - last_atom);
+        end_run();
+        if (c == '{') {
+          while (i < p.size() && p[i] != '}') ++i;
+        }
+        break;
+      case '\\':
+        if (i + 1 < p.size() && std::ispunct(static_cast<unsigned char>(p[i + 1]))) {
+          run += p[i + 1];
+          last_atom = 1;
+          ++i;
+        } else {
+          // A class or an escape such as \d, \Q or \u2014: not a plain literal.
+          if (i + 1 < p.size() && p[i + 1] == 'Q') return {};
+          end_run();
+          ++i;
+        }
+        break;
+      default: {
+        std::size_t len = 1;
+        const auto lead = static_cast<unsigned char>(c);
+        if (lead >= 0xF0) {
+          len = 4;
+        } else if (lead >= 0xE0) {
+          len = 3;
+        } else if (lead >= 0xC0) {
+          len = 2;
+        }
+        len = std::min(len, p.size() - i);
+        run.append(p.substr(i, len));
+        last_atom = len;
+        i += len - 1;
+      }
+    }
+  }
+  end_run();
+  return best;
 }
 
 std::string braced_group_refs(std::string_view t) {

@@ -32,6 +32,8 @@ struct TranslationRule {
   std::int32_t group_count = 0;
   // A template where "${N}" stands for capture group N, or a function.
   std::variant<std::string, ReplacementFn> replacement;
+  // Bytes every match contains; a candidate without them skips the regular expression.
+  std::string required_literal;
 };
 
 struct StringHash {
@@ -51,6 +53,10 @@ struct TranslationTable {
 // Compiles `pattern` (a whole-text match, "." not matching a line feed) with a template in the
 // braced form. Nothing when the pattern does not compile.
 std::optional<TranslationRule> compile_rule(std::string_view pattern, std::string_view template_text);
+
+// The longest run of literal text that every whole-text match of `pattern` contains (outside
+// groups and not made optional by a quantifier); empty when none can be told.
+std::string required_literal(std::string_view pattern);
 
 // Rewrites the short group references of the table's templates ("$1") into the braced form
 // ("${1}"), whatever the number of digits.

@@ -192,3 +192,33 @@ TEST(BoundReplacement, OnlyTheFourExactPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prefilter may only name text that every match holds; a wrong literal would silently
+// stop a rule from ever matching.
+TEST(RequiredLiteral, OnlyTextEveryMatchHolds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(^(.+) copied$)", " copied"},
+      {R"(^Message #(.+)$)", "Message #"},
+      {R"(^Restart to update \((.+)\)$)", "Restart to update ("},
+      {R"(^(Members|Online|Offline) — (\d+)$)", " — "},
+      {R"(^Play “(.+)” for everyone$)", "” for everyone"},
+      {R"(^(\d+) bytes$)", " bytes"},
+      {R"(^colou?r$)", "colo"},
+      {R"(^x\d+y$)", "x"},
+      {R"(^[(a)]+def$)", "def"},
+      {R"(^a{2,3}bc$)", "bc"},
+      {R"(^é?xy$)", "xy"},
+      {R"(^a|bcd$)", ""},
+      {R"(^(?i)abc$)", ""},
+      {R"(^\Qa.b\E$)", ""},
+      {R"(^(.+)$)", ""},
+  };
+  for (const auto& [pattern, literal] : cases) {
+    SCOPED_TRACE(pattern);
+    EXPECT_EQ(i18n::required_literal(pattern), literal);
+  }
+}
+
+}  // namespace
