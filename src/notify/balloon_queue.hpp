@@ -1,17 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-namespace quorb {
+#include "service/channel.hpp"
+
+namespace notify {
 
 // One queued balloon notification.
 struct TrayRequest {
@@ -22,31 +19,15 @@ struct TrayRequest {
 // The message the tray window is woken with after a balloon was queued.
 inline constexpr unsigned kTrayWakeMessage = 0x8002;
 
-// Unbounded queue of balloons between any thread and the tray thread. Sending fails once the tray
-// thread has closed its end.
-class BalloonChannel {
- public:
-  bool send(TrayRequest request);
-  std::optional<TrayRequest> try_recv();
-  std::optional<TrayRequest> recv_for(std::chrono::milliseconds wait);
-  void close();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<TrayRequest> queue_;
-  bool closed_ = false;
-};
-
-// Where balloons go: the channel to the tray thread and, when the tray window exists, a way to post
-// it the wake-up message (the tray implementation fills it in).
+// Where balloons go: the balloon channel to the tray thread and, when the tray window exists, a
+// way to post that window a message (the tray fills it in).
 struct TrayHandle {
-  std::shared_ptr<BalloonChannel> sender;
+  std::optional<svc::Sender<TrayRequest>> sender;
   std::function<void(unsigned message)> post_to_window;
 };
 
 // Records the channel as the latest balloon's conversation, hands the balloon to the tray thread
-// and wakes its window. Nothing is reported back.
+// and wakes its window. Nothing is reported back; a tray thread that is gone is ignored.
 void queue_balloon(const TrayHandle& tray, std::int64_t channel_id, const std::string& title,
                    const std::string& body);
 
@@ -60,4 +41,4 @@ extern std::atomic<bool> balloon_sound;
 // Written every frame by the UI; the update thread installs nothing while a call runs.
 extern std::atomic<bool> call_running;
 
-}  // namespace quorb
+}  // namespace notify

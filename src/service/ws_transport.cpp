@@ -18,7 +18,7 @@
 #include <cctype>
 #include <utility>
 
-namespace quorb {
+namespace svc {
 
 namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
@@ -423,4 +423,4 @@ std::expected<LiveSocket, WsError> ws_connect_to(std::string_view base,
   }
 }
 
-}  // namespace quorb
+}  // namespace svc

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorb {
+namespace svc {
 
 // Largest live frame accepted; a bigger one ends the connection (the loop then reconnects).
 inline constexpr std::size_t kMaxLiveFrameBytes = 10 * 1024 * 1024;
@@ -73,4 +73,4 @@ std::expected<LiveSocket, WsError> ws_connect_to(std::string_view base,
 
 void set_live_read_timeout(LiveSocket& socket, std::chrono::milliseconds timeout);
 
-}  // namespace quorb
+}  // namespace svc

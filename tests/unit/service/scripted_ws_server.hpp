@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorb::test {
+namespace svc::test {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -242,4 +242,4 @@ inline void WsConn::hold_silent() {
   while (!server_.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-}  // namespace quorb::test
+}  // namespace svc::test

@@ -6,7 +6,7 @@
 
 #include "scripted_ws_server.hpp"
 
-namespace quorb {
+namespace svc {
 namespace {
 
 using test::ScriptedWsServer;
@@ -220,4 +220,4 @@ TEST(LiveSocketRead, GarbageOnTheWireEndsTheConnection) {
 }
 
 }  // namespace
-}  // namespace quorb
+}  // namespace svc
