@@ -71,6 +71,10 @@ std::expected<LiveSocket, WsError> ws_connect_to(std::string_view base,
                                                  const std::optional<std::string>& token,
                                                  const WsConnectOptions& options = {});
 
+// Opens the event stream below the service's base address (cached_base_url).
+std::expected<LiveSocket, WsError> ws_connect(const std::optional<std::string>& token,
+                                              const std::atomic<bool>* stop = nullptr);
+
 void set_live_read_timeout(LiveSocket& socket, std::chrono::milliseconds timeout);
 
 }  // namespace svc
