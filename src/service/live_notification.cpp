@@ -10,7 +10,8 @@
 
 namespace svc {
 
-std::optional<LiveNotification> decide_notification(const nlohmann::json& frame, const SharedNotifyState& state,
+std::optional<LiveNotification> decide_notification(const nlohmann::json& frame,
+                                                    const SharedNotifyState& state,
                                                     const TranslateFn& translate) {
   static const nlohmann::json kNull;
   const auto member = frame.is_object() ? frame.find("message") : frame.end();
@@ -46,7 +47,8 @@ void deliver_notification(const LiveNotification& note, const SharedNotifyState&
                           const notify::TrayHandle& tray) {
   if (const char* path = std::getenv("QUORB_TOAST_LOG")) {
     if (std::FILE* f = std::fopen(path, "ab")) {
-      const std::string line = fmt::format("toast channel={} title={} body={}\n", note.channel_id, note.title, note.body);
+      const std::string line =
+          fmt::format("toast channel={} title={} body={}\n", note.channel_id, note.title, note.body);
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }

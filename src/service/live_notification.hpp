@@ -24,8 +24,9 @@ struct LiveNotification {
 
 // Whether a "message" frame becomes a notification, and its title and body. Holds the state's
 // lock only while reading it.
-std::optional<LiveNotification> decide_notification(const nlohmann::json& frame, const SharedNotifyState& state,
-                                                     const TranslateFn& translate);
+std::optional<LiveNotification> decide_notification(const nlohmann::json& frame,
+                                                    const SharedNotifyState& state,
+                                                    const TranslateFn& translate);
 
 // Appends the line to the file named by QUORB_TOAST_LOG (when set), then queues the balloon unless
 // notifications are off at this moment.

@@ -115,7 +115,8 @@ class Session {
 }  // namespace
 
 std::optional<nlohmann::json> process_live_text(std::string_view text, const SharedNotifyState& state,
-                                                const notify::TrayHandle& tray, const TranslateFn& translate) {
+                                                const notify::TrayHandle& tray,
+                                                const TranslateFn& translate) {
   auto value = parse_frame(text);
   if (!value) return std::nullopt;
   if (value->is_object()) {
@@ -135,6 +136,8 @@ void live_session_loop(LiveSessionInputs& inputs) {
   }
 }
 
-void live_session_thread(LiveSessionInputs inputs) { live_session_loop(inputs); }
+void live_session_thread(LiveSessionInputs inputs) {
+  live_session_loop(inputs);
+}
 
 }  // namespace svc

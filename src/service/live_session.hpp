@@ -29,8 +29,8 @@ inline constexpr std::chrono::milliseconds kLongestPause{10000};
 inline constexpr std::string_view kKeepAliveFrame = R"({"t":"ping"})";
 
 // Opens the event stream with a token; the stop flag may cut a slow attempt short.
-using LiveConnectFn =
-    std::function<std::expected<LiveSocket, WsError>(const std::optional<std::string>&, const std::atomic<bool>*)>;
+using LiveConnectFn = std::function<std::expected<LiveSocket, WsError>(const std::optional<std::string>&,
+                                                                       const std::atomic<bool>*)>;
 
 // Everything the live-session thread owns. The last three are seams: empty means the real
 // connection below the service's base address, no translation, and the real clock.

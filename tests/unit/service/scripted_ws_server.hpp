@@ -180,6 +180,22 @@ class ScriptedWsServer {
     }
     changed_.notify_all();
   }
+  void record_close(std::uint16_t code) {
+    {
+      std::lock_guard lock(mutex_);
+      close_codes_.push_back(code);
+    }
+    changed_.notify_all();
+  }
+  // Status codes of the Close frames clients sent (0 = none given).
+  std::vector<std::uint16_t> close_codes() {
+    std::lock_guard lock(mutex_);
+    return close_codes_;
+  }
+  bool wait_close(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return !close_codes_.empty(); });
+  }
   bool stopping() const { return stopping_.load(); }
 
  private:
@@ -225,6 +241,7 @@ class ScriptedWsServer {
   int connections_ = 0;
   std::vector<int> open_fds_;
   std::vector<ReceivedFrame> received_;
+  std::vector<std::uint16_t> close_codes_;
   std::vector<http::request<http::string_body>> requests_;
 };
 
@@ -233,6 +250,7 @@ inline void WsConn::record_until_closed() {
     beast::flat_buffer buffer;
     boost::system::error_code ec;
     ws_.read(buffer, ec);
+    if (ec == websocket::error::closed) server_.record_close(ws_.reason().code);
     if (ec) return;
     if (ws_.got_text()) server_.record(index_, beast::buffers_to_string(buffer.data()));
   }
