@@ -2,29 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "service/answer_body.hpp"
 #include "service/base_url.hpp"
+#include "service/debug_log.hpp"
 #include "service/error_texts.hpp"
 #include "service/json_text.hpp"
 
 namespace svc {
-
-namespace {
-
-void debug_log(std::string_view line) {
-  const char* path = std::getenv("QUORB_DEBUG_LOG");
-  if (path == nullptr) return;
-  if (std::FILE* f = std::fopen(path, "ab")) {
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
-    std::fclose(f);
-  }
-}
-
-}  // namespace
 
 ApiClient build_client() {
   return build_client(AgentSettings{});
@@ -76,6 +60,16 @@ ApiResult api_post(const ApiClient& client, std::string_view path, nlohmann::jso
 
 ApiResult api_post_no_body(const ApiClient& client, std::string_view path) {
   return api_request(client, "POST", path, std::nullopt);
+}
+
+std::expected<std::optional<User>, std::string> fetch_me(const ApiClient& client) {
+  auto value = api_get(client, "/api/me");
+  if (!value) return std::unexpected(std::move(value.error()));
+  const auto me = value->is_object() ? value->find("me") : value->end();
+  if (me == value->end() || me->is_null()) return std::optional<User>();
+  auto user = read_user(*me);
+  if (!user) return std::unexpected(std::string(texts::kUnexpectedResponse));
+  return std::optional<User>(std::move(*user));
 }
 
 }  // namespace svc

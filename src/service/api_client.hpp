@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/http_agent.hpp"
+#include "service/records.hpp"
 
 namespace svc {
 
@@ -46,5 +47,9 @@ ApiResult api_request(const ApiClient& client, std::string_view method, std::str
 ApiResult api_get(const ApiClient& client, std::string_view path);
 ApiResult api_post(const ApiClient& client, std::string_view path, nlohmann::json body);
 ApiResult api_post_no_body(const ApiClient& client, std::string_view path);
+
+// "GET" "/api/me": no user when its "me" is absent or null (not signed in), else that User;
+// "unexpected response from the server" when "me" is not a valid User.
+std::expected<std::optional<User>, std::string> fetch_me(const ApiClient& client);
 
 }  // namespace svc

@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "debug_log_file.hpp"
 #include "service/base_url.hpp"
 #include "service/error_texts.hpp"
 #include "service_server.hpp"
 
 namespace {
 
+using loopback::DebugLogFile;
 using loopback::ScriptedAnswer;
 using nlohmann::json;
 
@@ -184,30 +181,6 @@ TEST_F(ApiRequest, RedirectsAreFollowedUpToFive) {
   EXPECT_EQ(svc::texts::kCantReachServer, six.error());
 }
 
-// A temporary file that QUORB_DEBUG_LOG names while the test runs.
-class DebugLogFile {
- public:
-  DebugLogFile() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("quorb-log-" + std::to_string(::getpid()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    ::setenv("QUORB_DEBUG_LOG", path_.c_str(), 1);
-  }
-  ~DebugLogFile() {
-    ::unsetenv("QUORB_DEBUG_LOG");
-    std::filesystem::remove(path_);
-  }
-  std::string text() const {
-    std::ifstream in(path_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST_F(ApiRequest, NoCompleteAnswerInTimeIsATransportErrorWithOneLogLine) {
   svc::AgentSettings quick;
   quick.overall_timeout = std::chrono::milliseconds(300);
@@ -276,6 +249,44 @@ TEST_F(ApiRequest, CopiesShareTheTokenAndATokenSetLaterGoesOnLaterRequests) {
   ASSERT_EQ(2u, reqs.size());
   EXPECT_EQ("chat_session=abc", reqs[0].header("Cookie"));
   EXPECT_EQ(std::nullopt, reqs[1].header("Cookie"));
+}
+
+TEST_F(ApiRequest, FetchMeReadsTheMemberMe) {
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<std::int64_t> user_id;  // with no error: absent = no user
+    std::string error;
+  } cases[] = {
+      {200, R"({"me":null})", std::nullopt, ""},
+      {200, R"({"other":1})", std::nullopt, ""},
+      {200, R"({"me":{"id":5,"handle":"ann"}})", 5, ""},
+      {200, R"({"me":[6]})", 6, ""},
+      {200, R"({"me":{"id":"5"}})", std::nullopt, svc::texts::kUnexpectedResponse},
+      {200, R"({"me":{}})", std::nullopt, svc::texts::kUnexpectedResponse},
+      {200, R"({"me":true})", std::nullopt, svc::texts::kUnexpectedResponse},
+      {200, "<html>", std::nullopt, svc::texts::kBadResponse},
+      {401, R"({"error":"not signed in"})", std::nullopt, "not signed in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    server_.reset();
+    server_.answer_always(ScriptedAnswer::json(c.status, c.body));
+    const auto me = svc::fetch_me(client_);
+    ASSERT_EQ(1u, server_.requests().size());
+    EXPECT_EQ("GET", server_.requests()[0].method);
+    EXPECT_EQ("/api/me", server_.requests()[0].target);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(me.has_value());
+      EXPECT_EQ(c.error, me.error());
+      continue;
+    }
+    ASSERT_TRUE(me.has_value()) << me.error();
+    ASSERT_EQ(c.user_id.has_value(), me->has_value());
+    if (c.user_id) {
+      EXPECT_EQ(*c.user_id, (*me)->id);
+    }
+  }
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST_F(HttpAgentTest, OnlyHttpAndHttpsAreSpoken) {
 // thread's cookie and gets its own answer back.
 TEST_F(HttpAgentTest, ConcurrentRequestsOnSharedAgentStayApart) {
   server_.answer_with([](const loopback::RecordedRequest& r) {
-    return ScriptedAnswer::json(200, "{\"cookie\":\"" + r.header("Cookie").value_or("") + "\",\"target\":\"" +
-                                         r.target + "\"}");
+    return ScriptedAnswer::json(
+        200, "{\"cookie\":\"" + r.header("Cookie").value_or("") + "\",\"target\":\"" + r.target + "\"}");
   });
   ::setenv("QUORB_SERVER", server_.base().c_str(), 1);
   const svc::ApiClient shared = svc::build_client();
