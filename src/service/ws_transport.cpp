@@ -344,7 +344,7 @@ WsFrame LiveSocket::read() {
   while (!s.read_done) {
     if (s.ioc.run_one_until(deadline) == 0) break;
   }
-  if (!s.read_done) return {WsFrameKind::Timeout, {}};
+  if (!s.read_done) return {WsFrameKind::Timeout, beast::error_code(beast::error::timeout).message()};
   s.read_pending = false;
   if (s.read_ec == websocket::error::closed) {
     s.broken = true;
