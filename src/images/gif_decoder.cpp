@@ -21,7 +21,7 @@ int read_memory(GifFileType* gif, GifByteType* out, int wanted) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
   const std::size_t n =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), reader->size - reader->at);
-  std::memcpy(out, reader->data + reader->at, n);
+  if (n > 0) std::memcpy(out, reader->data + reader->at, n);
   reader->at += n;
   return static_cast<int>(n);
 }

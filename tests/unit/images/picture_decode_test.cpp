@@ -276,12 +276,22 @@ TEST(PictureDecode, GifWithoutFrameFails) {
   EXPECT_FALSE(images::decode_gif(samples::gif(4, 4, {{1, 2, 3, 255}}, {}), {}));
 }
 
-TEST(PictureDecode, AdobeCmykJpegComesOutAsRgb) {
-  // Adobe's CMYK is stored inverted: (255, 0, 0, 255) is cyan 0, magenta 255, yellow 255, black 0: red.
-  const Bytes bytes = samples::jpeg(samples::solid(8, 8, {255, 0, 0, 255}), false, true);
-  auto picture = images::decode_jpeg(bytes, {});
-  ASSERT_TRUE(picture) << picture.error();
-  expect_near(samples::pixel(*picture, 4, 4), {255, 0, 0, 255}, 8);
+TEST(PictureDecode, JpegColourSpacesComeOutAsRgba) {
+  const struct {
+    const char* name;
+    samples::JpegColour colour;
+    Rgba stored, want;
+  } cases[] = {
+      {"grey", samples::JpegColour::Gray, {100, 0, 0, 255}, {100, 100, 100, 255}},
+      // Adobe's CMYK is stored inverted: (255, 0, 0, 255) is cyan 0, magenta and yellow full, black 0.
+      {"adobe cmyk", samples::JpegColour::Cmyk, {255, 0, 0, 255}, {255, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture = images::decode_jpeg(samples::jpeg(samples::solid(8, 8, c.stored), false, c.colour), {});
+    ASSERT_TRUE(picture) << picture.error();
+    expect_near(samples::pixel(*picture, 4, 4), c.want, 8);
+  }
 }
 
 TEST(PictureDecode, FormatFromFileNameIgnoresLetterCase) {

@@ -53,8 +53,10 @@ inline Bytes png(const images::Picture& p) {
   return *bytes;
 }
 
-// in_components 3 (RGB from the picture) or 4 (the picture's bytes taken as CMYK).
-inline Bytes jpeg(const images::Picture& p, bool progressive = false, bool cmyk = false) {
+// Rgb takes the picture's colours, Gray its red channel, Cmyk its four bytes as CMYK.
+enum class JpegColour { Rgb, Gray, Cmyk };
+
+inline Bytes jpeg(const images::Picture& p, bool progressive = false, JpegColour colour = JpegColour::Rgb) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -64,8 +66,10 @@ inline Bytes jpeg(const images::Picture& p, bool progressive = false, bool cmyk 
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = p.width;
   info.image_height = p.height;
-  info.input_components = cmyk ? 4 : 3;
-  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  info.input_components = colour == JpegColour::Cmyk ? 4 : colour == JpegColour::Gray ? 1 : 3;
+  info.in_color_space = colour == JpegColour::Cmyk   ? JCS_CMYK
+                        : colour == JpegColour::Gray ? JCS_GRAYSCALE
+                                                     : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   if (progressive) jpeg_simple_progression(&info);
