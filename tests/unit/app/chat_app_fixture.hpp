@@ -239,6 +239,34 @@ class ChatAppTest : public ::testing::Test {
     m.content = fmt::format("m{}", id);
     return m;
   }
+  static svc::Channel channel(std::int64_t id, std::string kind = "text", std::int64_t position = 0) {
+    svc::Channel c;
+    c.id = id;
+    c.kind = std::move(kind);
+    c.position = position;
+    c.name = fmt::format("c{}", id);
+    return c;
+  }
+  static svc::Server group(std::int64_t id, std::vector<svc::Channel> channels = {}, std::string name = "") {
+    svc::Server s;
+    s.id = id;
+    s.name = name.empty() ? fmt::format("g{}", id) : std::move(name);
+    s.channels = std::move(channels);
+    return s;
+  }
+  static svc::Dm dm(std::int64_t id, std::vector<std::int64_t> people, std::int64_t last_id = 0) {
+    svc::Dm d;
+    d.id = id;
+    d.users = std::move(people);
+    d.last_id = last_id;
+    return d;
+  }
+  static app::PendingUpload upload(std::uint64_t id, std::string name) {
+    app::PendingUpload u;
+    u.id = id;
+    u.name = std::move(name);
+    return u;
+  }
   static std::vector<std::int64_t> ids(const std::vector<svc::Message>& list) {
     std::vector<std::int64_t> out;
     for (const auto& m : list) out.push_back(m.id);
