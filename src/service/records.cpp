@@ -21,14 +21,14 @@ using Status = std::expected<void, std::string>;
 constexpr std::size_t kMaxListReserveBytes = std::size_t{1} << 20;
 
 template <class R>
-struct FieldSpec {
+struct FieldRule {
   std::string_view key;
   bool required;
   Status (*read)(R& record, const json& value);
 };
 
 template <class R>
-struct RecordSpec;
+struct RecordLayout;
 
 Status read_value(const json& v, std::int64_t& out) {
   auto n = json_to_i64(v);
@@ -51,7 +51,7 @@ Status read_value(const json& v, bool& out) {
 
 template <class R>
 Status read_value(const json& v, R& out) requires requires {
-  RecordSpec<R>::kName;
+  RecordLayout<R>::kName;
 };
 
 template <class T>
@@ -93,12 +93,12 @@ Status read_member(typename MemberOf<M>::Record& record, const json& value) {
 }
 
 template <auto M>
-constexpr FieldSpec<typename MemberOf<M>::Record> field(std::string_view key, bool required = false) {
+constexpr FieldRule<typename MemberOf<M>::Record> field(std::string_view key, bool required = false) {
   return {key, required, &read_member<M>};
 }
 
 template <>
-struct RecordSpec<User> {
+struct RecordLayout<User> {
   static constexpr std::string_view kName = "struct User";
   static constexpr std::array kFields = {
       field<&User::id>("id", true),       field<&User::handle>("handle"),
@@ -110,7 +110,7 @@ struct RecordSpec<User> {
 };
 
 template <>
-struct RecordSpec<Channel> {
+struct RecordLayout<Channel> {
   static constexpr std::string_view kName = "struct Channel";
   static constexpr std::array kFields = {
       field<&Channel::id>("id", true), field<&Channel::kind>("kind"),         field<&Channel::name>("name"),
@@ -119,7 +119,7 @@ struct RecordSpec<Channel> {
 };
 
 template <>
-struct RecordSpec<Server> {
+struct RecordLayout<Server> {
   static constexpr std::string_view kName = "struct Server";
   static constexpr std::array kFields = {
       field<&Server::id>("id", true),       field<&Server::name>("name"),
@@ -132,7 +132,7 @@ struct RecordSpec<Server> {
 };
 
 template <>
-struct RecordSpec<Dm> {
+struct RecordLayout<Dm> {
   static constexpr std::string_view kName = "struct Dm";
   static constexpr std::array kFields = {
       field<&Dm::id>("id", true),
@@ -142,7 +142,7 @@ struct RecordSpec<Dm> {
 };
 
 template <>
-struct RecordSpec<Attachment> {
+struct RecordLayout<Attachment> {
   static constexpr std::string_view kName = "struct Attachment";
   static constexpr std::array kFields = {
       field<&Attachment::id>("id"),     field<&Attachment::mime>("mime"), field<&Attachment::name>("name"),
@@ -151,7 +151,7 @@ struct RecordSpec<Attachment> {
 };
 
 template <>
-struct RecordSpec<Reply> {
+struct RecordLayout<Reply> {
   static constexpr std::string_view kName = "struct Reply";
   static constexpr std::array kFields = {
       field<&Reply::id>("id"),       field<&Reply::author_id>("author_id"), field<&Reply::content>("content"),
@@ -160,7 +160,7 @@ struct RecordSpec<Reply> {
 };
 
 template <>
-struct RecordSpec<Reaction> {
+struct RecordLayout<Reaction> {
   static constexpr std::string_view kName = "struct Reaction";
   static constexpr std::array kFields = {
       field<&Reaction::emoji>("emoji", true),
@@ -169,7 +169,7 @@ struct RecordSpec<Reaction> {
 };
 
 template <>
-struct RecordSpec<Message> {
+struct RecordLayout<Message> {
   static constexpr std::string_view kName = "struct Message";
   static constexpr std::array kFields = {
       field<&Message::id>("id", true),
@@ -188,15 +188,15 @@ struct RecordSpec<Message> {
 template <class R>
 constexpr std::size_t required_prefix() {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < RecordSpec<R>::kFields.size(); ++i) {
-    if (RecordSpec<R>::kFields[i].required) n = i + 1;
+  for (std::size_t i = 0; i < RecordLayout<R>::kFields.size(); ++i) {
+    if (RecordLayout<R>::kFields[i].required) n = i + 1;
   }
   return n;
 }
 
 template <class R>
 Status read_object_form(const json& object, R& record) {
-  constexpr auto& fields = RecordSpec<R>::kFields;
+  constexpr auto& fields = RecordLayout<R>::kFields;
   std::array<bool, fields.size()> seen{};
   // The object keeps its keys sorted by bytes, so the fault reported is that of the first key.
   for (const auto& [key, value] : object.items()) {
@@ -217,7 +217,7 @@ Status read_object_form(const json& object, R& record) {
 
 template <class R>
 Status read_array_form(const json& array, R& record) {
-  constexpr auto& fields = RecordSpec<R>::kFields;
+  constexpr auto& fields = RecordLayout<R>::kFields;
   const std::size_t count = array.size();
   const std::size_t present = std::min(count, fields.size());
   for (std::size_t i = 0; i < present; ++i) {
@@ -225,7 +225,7 @@ Status read_array_form(const json& array, R& record) {
   }
   if (count < required_prefix<R>()) {
     return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements", count,
-                                       RecordSpec<R>::kName, fields.size()));
+                                       RecordLayout<R>::kName, fields.size()));
   }
   if (count > fields.size()) {
     return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", count));
@@ -235,7 +235,7 @@ Status read_array_form(const json& array, R& record) {
 
 template <class R>
 Status read_value(const json& v, R& out) requires requires {
-  RecordSpec<R>::kName;
+  RecordLayout<R>::kName;
 }
 {
   R record{};
@@ -245,7 +245,7 @@ Status read_value(const json& v, R& out) requires requires {
   } else if (v.is_array()) {
     st = read_array_form(v, record);
   } else {
-    return std::unexpected(invalid_type_error(v, RecordSpec<R>::kName));
+    return std::unexpected(invalid_type_error(v, RecordLayout<R>::kName));
   }
   if (!st) return st;
   out = std::move(record);

@@ -281,6 +281,19 @@ TEST(RecordReaders, StringsFromOutsideTheParserNeverThrow) {
   EXPECT_EQ(failed.error().substr(0, 21), "invalid type: string ");
 }
 
+TEST(RecordReaders, DeepNestingIsRefusedOrSkippedWithoutRecursing) {
+  constexpr int kDepth = 100000;
+  const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  const json skipped = json::parse(R"({"id":1,"extra":)" + deep + "}");
+  EXPECT_TRUE(svc::read_user(skipped));
+  const json in_a_list = json::parse(R"({"id":1,"channels":[)" + deep + "]}");
+  auto server = svc::read_server(in_a_list);
+  ASSERT_FALSE(server);
+  EXPECT_EQ(server.error(), "invalid type: sequence, expected i64");
+  EXPECT_FALSE(svc::read_message_list(json::parse(deep)));
+  EXPECT_TRUE(svc::parse_id_map(skipped).empty());
+}
+
 TEST(RecordReaders, LongErrorQuotesAreCut) {
   json value = {{"id", std::string(10000, 'x')}};
   auto result = svc::read_dm(value);
