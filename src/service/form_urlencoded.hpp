@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace svc {
+
+// The application/x-www-form-urlencoded byte serializer: ASCII letters, digits and "*-._" stay,
+// a blank becomes "+", every other byte "%XX" with upper-case hex. Written by hand because
+// libcurl's escape function keeps "~" and encodes blanks as "%20".
+std::string form_urlencode(std::string_view bytes);
+
+}  // namespace svc
