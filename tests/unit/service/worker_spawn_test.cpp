@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -54,6 +55,33 @@ TEST(WorkerSpawn, JobYieldingNothingPostsNothingAndAsksNoRepaint) {
   EXPECT_EQ(1, runs);
   EXPECT_EQ(0, repaints);
   EXPECT_FALSE(receiver.try_recv().has_value());
+}
+
+TEST(WorkerSpawn, RequestCarriesTheSessionHeldWhenItIsMade) {
+  // The worker's client shares the session holder: a sign-in or sign-out between starting the
+  // worker and its request decides which cookie goes out.
+  auto& server = loopback::service_server();
+  server.reset();
+  std::function<void()> pending;
+  auto previous = svc::set_worker_runner([&pending](std::function<void()> job) {
+    pending = std::move(job);
+    return true;
+  });
+  auto [sender, receiver] = svc::make_channel<svc::AppEvent>();
+  const svc::ApiClient client = svc::build_client();
+  svc::set_session_token(client, "old");
+  ASSERT_TRUE(svc::run_worker(svc::WorkerContext{client, sender, {}},
+                              [](const svc::ApiClient& c) -> std::optional<svc::AppEvent> {
+                                (void)svc::api_get(c, "/api/me");
+                                return std::nullopt;
+                              }));
+  svc::set_worker_runner(previous);
+  svc::set_session_token(client, "new");
+  ASSERT_TRUE(pending);
+  pending();
+  const auto reqs = server.requests();
+  ASSERT_EQ(1u, reqs.size());
+  EXPECT_EQ("chat_session=new", reqs[0].header("Cookie"));
 }
 
 TEST(WorkerSpawn, PostAfterTheApplicationIsGoneEndsNormally) {
