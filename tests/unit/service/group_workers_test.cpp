@@ -1,6 +1,7 @@
 #include <string>
 
 #include "service/error_texts.hpp"
+#include "service/invitation_text.hpp"
 #include "worker_harness.hpp"
 
 namespace {
@@ -247,6 +248,24 @@ TEST_F(GroupWorkers, InviteFriendMakesTwoRequests) {
        {open},
        {"FriendInvited error=unexpected response group=3 user=7"}},
   });
+}
+
+TEST(InvitationText, NamesTheGroupAndItsLinkInTheInterfaceLanguage) {
+  struct Case {
+    const char* group;
+    const char* code;
+    bool hebrew;
+    const char* text;
+  } cases[] = {
+      {"Crew", "aB3x", false, "Join my group “Crew”: https://quorb.chat/invite/aB3x"},
+      {"Crew", "aB3x", true, "הצטרפו לקבוצה „Crew”: https://quorb.chat/invite/aB3x"},
+      // A name is text, never a pattern.
+      {"{} {0}", "z", false, "Join my group “{} {0}”: https://quorb.chat/invite/z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.text, svc::invitation_text(c.group, c.code, c.hebrew));
+  }
 }
 
 }  // namespace
