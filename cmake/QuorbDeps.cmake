@@ -13,11 +13,12 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 find_package(GTest REQUIRED)
+# The single-instance marker and the main-window control talk to the X server directly.
+find_package(X11 REQUIRED)
 
 if(QUORB_GUI)
   find_package(SDL2 REQUIRED)
   find_package(OpenGL REQUIRED)
-  find_package(X11 REQUIRED)
   # Debian's Dear ImGui: a static library with its backends; its .pc file requires a stb
   # package we do not need, so locate it directly.
   find_library(IMGUI_LIBRARY NAMES imgui REQUIRED)

@@ -169,7 +169,7 @@ template <class T>
 inline constexpr std::size_t kAppEventTag = [] {
   std::size_t tag = 0;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::is_same_v<T, std::variant_alternative_t<I, AppEvent::Payload>> ? (tag = I, true) : false) || ...);
+    (void)((std::is_same_v<T, std::variant_alternative_t<I, AppEvent::Payload>> ? (tag = I, true) : false) || ...);
   }
   (std::make_index_sequence<std::variant_size_v<AppEvent::Payload>>{});
   return tag;

@@ -1,7 +1,5 @@
 #include "service/sign_in.hpp"
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "service/answer_body.hpp"
@@ -9,6 +7,7 @@
 #include "service/error_texts.hpp"
 #include "service/json_text.hpp"
 #include "service/session_cookie.hpp"
+#include "service/worker_spawn.hpp"
 
 namespace svc {
 
@@ -89,15 +88,11 @@ void account_sign_in_thread(ApiClient client, EventSender events, std::function<
     events.send(std::move(event));
     if (repaint) repaint();
   };
-  try {
-    std::thread([=, client = std::move(client), mode = std::move(mode), email = std::move(email),
-                 password = std::move(password)] {
-      post(events, request_repaint, account_sign_in(client, mode, email, password, keep_guest));
-    }).detach();
-  } catch (const std::system_error& e) {
-    post(events, request_repaint,
-         AppEvent::ActionFailed{std::string("couldn't start a worker: ") + e.what()});
-  }
+  // Through the common spawn, so tests can run it in place like every other worker.
+  const bool started = spawn_worker([=] {
+    post(events, request_repaint, account_sign_in(client, mode, email, password, keep_guest));
+  });
+  if (!started) post(events, request_repaint, AppEvent::ActionFailed{"couldn't start a worker"});
 }
 
 }  // namespace svc

@@ -1,0 +1,141 @@
+#include "platform/single_instance.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/linux/x11_windows.hpp"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxTakeovers = 5;
+constexpr auto kTakeoverWait = std::chrono::milliseconds(5000);
+
+// The lock this process holds as the instance, kept open until it ends.
+int g_instance_lock = -1;
+
+int pidfd_open(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+enum class LockResult { Taken, HeldElsewhere };
+
+LockResult try_lock(const std::string& path) {
+  // Close-on-exec: a program we start must not keep the instance alive after we are gone.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return LockResult::Taken;  // no lock to be had: count as the instance
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    g_instance_lock = fd;
+    return LockResult::Taken;
+  }
+  const int err = errno;
+  close(fd);
+  return err == EWOULDBLOCK ? LockResult::HeldElsewhere : LockResult::Taken;
+}
+
+}  // namespace
+
+std::string instance_lock_path(const std::string& lock_name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') return std::string(runtime) + "/" + lock_name + ".lock";
+  return "/tmp/" + lock_name + "-" + std::to_string(getuid()) + ".lock";
+}
+
+void wait_for_pid(std::uint32_t pid, std::chrono::milliseconds limit) {
+  if (pid == 0) return;
+  const int fd = pidfd_open(static_cast<pid_t>(pid));
+  if (fd < 0) return;
+  pollfd p{fd, POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const int rc = poll(&p, 1, static_cast<int>(left.count()));
+    if (rc != 0 && !(rc < 0 && errno == EINTR)) break;
+    if (rc == 0) break;
+  }
+  close(fd);
+}
+
+bool show_main_window(const std::string& title) {
+  x11::Connection c;
+  auto w = x11::find_by_title(c, title);
+  if (!w) return false;
+  x11::show_and_activate(c, w->id);
+  return true;
+}
+
+bool hide_main_window(const std::string& title) {
+  x11::Connection c;
+  auto w = x11::find_by_title(c, title);
+  if (!w) return false;
+  x11::hide(c, w->id);
+  return true;
+}
+
+bool main_window_visible(const std::string& title) {
+  x11::Connection c;
+  auto w = x11::find_by_title(c, title);
+  return !w || x11::is_mapped(c, w->id);
+}
+
+bool single_instance_check(const InstanceIdentity& id) {
+  {
+    x11::Connection c;
+    for (int ended = 0; ended < kMaxTakeovers;) {
+      auto tray = x11::find_by_class(c, id.tray_class);
+      if (!tray) break;
+      if (tray->title == id.tray_title) {
+        show_main_window(id.main_window_title);
+        return true;
+      }
+      // Another build: it gives way to this one.
+      if (!tray->pid || *tray->pid <= 0 || *tray->pid == getpid()) break;
+      const int fd = pidfd_open(*tray->pid);
+      if (fd < 0) break;
+      const bool killed = syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) == 0;
+      close(fd);
+      if (!killed) break;
+      wait_for_pid(static_cast<std::uint32_t>(*tray->pid), kTakeoverWait);
+      ++ended;
+    }
+  }
+
+  const std::string path = instance_lock_path(id.lock_name);
+  for (int attempt = 0; attempt < id.lock_attempts; ++attempt) {
+    if (try_lock(path) == LockResult::Taken) return false;
+    x11::Connection c;
+    if (x11::find_by_class(c, id.tray_class)) break;
+    std::this_thread::sleep_for(id.lock_pause);
+  }
+  show_main_window(id.main_window_title);
+  return true;
+}
+
+TrayMarkerWindow::TrayMarkerWindow(const InstanceIdentity& identity) {
+  auto* c = new x11::Connection;
+  if (!c->ok()) {
+    delete c;
+    return;
+  }
+  window_ = x11::create_marker(*c, identity.tray_class, identity.tray_title);
+  display_ = c;
+}
+
+TrayMarkerWindow::~TrayMarkerWindow() {
+  auto* c = static_cast<x11::Connection*>(display_);
+  if (!c) return;
+  x11::destroy_window(*c, window_);
+  delete c;
+}
+
+}  // namespace platform

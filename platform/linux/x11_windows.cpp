@@ -1,0 +1,205 @@
+#include "platform/linux/x11_windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace platform::x11 {
+namespace {
+
+std::mutex g_handler_mutex;
+std::set<Display*> g_quiet_displays;
+XErrorHandler g_previous_handler = nullptr;
+bool g_handler_installed = false;
+
+int quiet_error_handler(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard lock(g_handler_mutex);
+    if (g_quiet_displays.count(display)) return 0;
+  }
+  return g_previous_handler ? g_previous_handler(display, event) : 0;
+}
+
+Display* dpy(const Connection& c) {
+  return static_cast<Display*>(c.display());
+}
+
+std::string window_title(Display* d, Window w) {
+  const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == utf8 && format == 8) {
+    std::string title(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
+  }
+  if (data) XFree(data);
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+std::optional<pid_t> window_pid(Display* d, Window w) {
+  const Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<pid_t> pid;
+  if (XGetWindowProperty(d, w, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 1) {
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  return pid;
+}
+
+std::string window_class(Display* d, Window w) {
+  XClassHint hint{};
+  std::string cls;
+  if (XGetClassHint(d, w, &hint)) {
+    if (hint.res_class) cls = hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  return cls;
+}
+
+// Top-level windows and, one level down, the clients a window manager has framed.
+std::vector<Window> candidate_windows(Display* d) {
+  std::vector<Window> out;
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out.push_back(children[i]);
+    Window r = 0, p = 0, *grand = nullptr;
+    unsigned int m = 0;
+    if (XQueryTree(d, children[i], &r, &p, &grand, &m)) {
+      for (unsigned int k = 0; k < m; ++k) out.push_back(grand[k]);
+      if (grand) XFree(grand);
+    }
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+template <class Pred>
+std::optional<FoundWindow> find_window(const Connection& c, Pred&& pred) {
+  if (!c.ok()) return std::nullopt;
+  Display* d = dpy(c);
+  for (Window w : candidate_windows(d)) {
+    if (pred(d, w)) return FoundWindow{w, window_title(d, w), window_pid(d, w)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Connection::Connection() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  std::lock_guard lock(g_handler_mutex);
+  if (!g_handler_installed) {
+    g_previous_handler = XSetErrorHandler(quiet_error_handler);
+    g_handler_installed = true;
+  }
+  g_quiet_displays.insert(d);
+  display_ = d;
+}
+
+Connection::~Connection() {
+  if (!display_) return;
+  Display* d = static_cast<Display*>(display_);
+  XSync(d, False);
+  {
+    std::lock_guard lock(g_handler_mutex);
+    g_quiet_displays.erase(d);
+  }
+  XCloseDisplay(d);
+}
+
+std::optional<FoundWindow> find_by_class(const Connection& c, const std::string& cls) {
+  return find_window(c, [&](Display* d, Window w) { return window_class(d, w) == cls; });
+}
+
+std::optional<FoundWindow> find_by_title(const Connection& c, const std::string& title) {
+  return find_window(c, [&](Display* d, Window w) { return window_title(d, w) == title; });
+}
+
+bool is_mapped(const Connection& c, unsigned long window) {
+  if (!c.ok()) return false;
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(dpy(c), window, &attrs)) return false;
+  return attrs.map_state != IsUnmapped;
+}
+
+void show_and_activate(const Connection& c, unsigned long window) {
+  if (!c.ok()) return;
+  Display* d = dpy(c);
+  XMapRaised(d, window);
+  // Ask the window manager, if there is one, to restore and focus it.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager-like source: honoured even without a user action
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  XWindowAttributes attrs{};
+  if (XGetWindowAttributes(d, window, &attrs) && attrs.map_state == IsViewable) {
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  }
+  XSync(d, False);
+}
+
+void hide(const Connection& c, unsigned long window) {
+  if (!c.ok()) return;
+  XUnmapWindow(dpy(c), window);
+  XSync(dpy(c), False);
+}
+
+unsigned long create_marker(const Connection& c, const std::string& cls, const std::string& title) {
+  if (!c.ok()) return 0;
+  Display* d = dpy(c);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  if (!w) return 0;
+  std::string res_name = cls;
+  XClassHint hint{res_name.data(), res_name.data()};
+  XSetClassHint(d, w, &hint);
+  XStoreName(d, w, title.c_str());
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XSync(d, False);
+  return w;
+}
+
+void destroy_window(const Connection& c, unsigned long window) {
+  if (!c.ok() || !window) return;
+  XDestroyWindow(dpy(c), window);
+  XSync(dpy(c), False);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+// Xlib's own header stays out of here: its macros (None, Status, ...) clash with ordinary names.
+namespace platform::x11 {
+
+// A connection to the X server of DISPLAY whose protocol errors are ignored rather than ending
+// the process (a window can vanish between finding and using it).
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  bool ok() const { return display_ != nullptr; }
+  void* display() const { return display_; }
+
+ private:
+  void* display_ = nullptr;
+};
+
+struct FoundWindow {
+  unsigned long id = 0;
+  std::string title;
+  std::optional<pid_t> pid;  // from _NET_WM_PID
+};
+
+// The first top-level window whose WM_CLASS class is `window_class`.
+std::optional<FoundWindow> find_by_class(const Connection& c, const std::string& window_class);
+// The first top-level (client) window whose title is exactly `title`.
+std::optional<FoundWindow> find_by_title(const Connection& c, const std::string& title);
+
+bool is_mapped(const Connection& c, unsigned long window);
+void show_and_activate(const Connection& c, unsigned long window);
+void hide(const Connection& c, unsigned long window);
+
+// A never-mapped window with the class, title and _NET_WM_PID set; 0 on failure.
+unsigned long create_marker(const Connection& c, const std::string& window_class, const std::string& title);
+void destroy_window(const Connection& c, unsigned long window);
+
+}  // namespace platform::x11
