@@ -39,7 +39,7 @@ async def serve(args) -> None:
                            country=args.country, demo=args.demo)
     runner = web.AppRunner(app, access_log=None, handle_signals=False)
     await runner.setup()
-    site = web.TCPSite(runner, HOST, args.port)
+    site = web.TCPSite(runner, HOST, args.port, shutdown_timeout=2)
     await site.start()
     port = runner.addresses[0][1]
     sys.stdout.write(f"listening on http://{HOST}:{port}\n")

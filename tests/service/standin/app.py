@@ -17,7 +17,7 @@ from .store import Store
 
 def build_app(test_control: bool = False, school_domain: Optional[str] = None,
               country: Optional[str] = None, demo: bool = False) -> tuple[web.Application, list[str]]:
-    recorder = Recorder()
+    recorder = Recorder(enabled=test_control)
     store = Store()
     if school_domain:
         store.settings.school_domain = school_domain
@@ -37,18 +37,20 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
     if test_control:
         app.add_routes(control.routes)
     # Last: update downloads live at whatever path the manifest names.
-    app.router.add_get("/{tail:.*}", updates.download)
+    app.router.add_route("*", "/{tail:.*}", updates.download)
     notes = seed_demo(store) if demo else []
 
     async def background(app: web.Application):
         task = asyncio.create_task(calls.sweeper(app))
         yield
         task.cancel()
-        for conn in list(hub.connections.values()):
-            await conn.ws.close()
-        for conn in list(app["calls"].connections.values()):
-            await conn.ws.close()
         shutil.rmtree(store.upload_dir, ignore_errors=True)
 
+    async def close_sockets(app: web.Application) -> None:
+        # Open sockets would otherwise hold the shut-down until its time-out.
+        for conn in list(hub.connections.values()) + list(app["calls"].connections.values()):
+            await conn.ws.close(code=1001)
+
     app.cleanup_ctx.append(background)
+    app.on_shutdown.append(close_sockets)
     return app, notes

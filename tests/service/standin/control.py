@@ -42,7 +42,9 @@ async def reset(request: web.Request) -> web.Response:
     store.reset()
     store.clock.offset_ms = 0
     recorder_of(request).clear()
-    request.app["updates"].__init__()
+    offer: UpdateOffer = request.app["updates"]
+    offer.manifest, offer.status = None, 200
+    offer.downloads.clear()
     return ok()
 
 

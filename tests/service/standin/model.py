@@ -8,6 +8,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field
 from typing import Optional
+from urllib.parse import quote
 
 
 @dataclass
@@ -143,8 +144,6 @@ def dm_record(dm: Dm, last_id: int) -> dict:
 
 
 def attachment_url(upload: Upload) -> str:
-    from urllib.parse import quote
-
     return f"/files/{upload.id}/{quote(upload.name, safe='')}"
 
 

@@ -62,7 +62,10 @@ def error_response(status: int, text: str) -> web.Response:
 
 
 class Recorder:
-    def __init__(self) -> None:
+    """Keeps traffic only for the test control; a local run would otherwise grow without end."""
+
+    def __init__(self, enabled: bool = True) -> None:
+        self.enabled = enabled
         self.requests: list[dict] = []
         self.frames: list[dict] = []
         self.faults: list[Fault] = []
@@ -78,6 +81,8 @@ class Recorder:
         return self.seq
 
     def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live") -> None:
+        if not self.enabled:
+            return
         self.frames.append({
             "seq": self._next(), "time_ms": int(time.time() * 1000), "dir": direction,
             "conn": connection, "user": user_id, "text": text, "kind": kind,
@@ -115,25 +120,32 @@ class Recorder:
         if too_large:
             raise too_large
 
+    @staticmethod
+    async def apply(fault: Fault, request: web.Request) -> Optional[web.Response]:
+        if fault.delay_ms:
+            await asyncio.sleep(fault.delay_ms / 1000)
+        if fault.drop:
+            if request.transport:
+                request.transport.abort()
+            raise asyncio.CancelledError()
+        if fault.status is None:
+            return None
+        content_type = None if "Content-Type" in fault.headers else "application/json"
+        return web.Response(status=fault.status, text=fault.body or "", headers=fault.headers,
+                            content_type=content_type)
+
     @web.middleware
     async def middleware(self, request: web.Request, handler):
         control = request.path.startswith(CONTROL_PREFIX)
         try:
-            if not control:
+            if not control and self.enabled:
                 await self.record(request)
                 fault = self.take_fault(request)
                 if fault:
-                    if fault.delay_ms:
-                        await asyncio.sleep(fault.delay_ms / 1000)
-                    if fault.drop:
-                        if request.transport:
-                            request.transport.abort()
-                        raise asyncio.CancelledError()
-                    if fault.status is not None:
-                        return web.Response(status=fault.status, text=fault.body or "",
-                                            headers=fault.headers,
-                                            content_type=None if "Content-Type" in fault.headers
-                                            else "application/json")
+                    answer = await self.apply(fault, request)
+                    if answer is not None:
+                        return answer
+            if not control:
                 check_origin(request)
             return await handler(request)
         except ApiError as refusal:

@@ -32,6 +32,6 @@ async def manifest(request: web.Request) -> web.Response:
 async def download(request: web.Request) -> web.StreamResponse:
     offer: UpdateOffer = request.app["updates"]
     content = offer.downloads.get(request.path)
-    if content is None:
+    if content is None or request.method not in ("GET", "HEAD"):
         raise web.HTTPNotFound()
     return web.Response(body=content, content_type="application/octet-stream")
