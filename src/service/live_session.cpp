@@ -83,9 +83,10 @@ class Session {
   // Runs one open connection. False when the thread is to end (stop flag).
   bool serve(LiveSocket& socket) {
     set_live_read_timeout(socket, kLiveReadTimeout);
+    // Read before the UI hears of the connection, so a test clock moved on "up" counts.
+    auto keep_alive_from = clock_.now();
     post(AppEvent::LiveStatus{true});
     repaint();
-    auto keep_alive_from = clock_.now();
     for (;;) {
       if (stopped()) {
         socket.close();

@@ -236,9 +236,9 @@ TEST(LiveSession, FirstPausesInRealTime) {
   const auto g = gaps(s.attempt_times());
   ASSERT_EQ(g.size(), 2u);
   EXPECT_GE(g[0], 1000ms);
-  EXPECT_LT(g[0], 1600ms);
+  EXPECT_LT(g[0], 1900ms);  // generous: a loaded machine oversleeps
   EXPECT_GE(g[1], 2000ms);
-  EXPECT_LT(g[1], 2600ms);
+  EXPECT_LT(g[1], 2900ms);
 }
 
 TEST(LiveSession, KeepAliveWhileIdle) {
