@@ -115,6 +115,7 @@ FontInstance::FontInstance(FontEngine& engine, std::vector<int> chain, float siz
                            float pixels_per_point, GlyphAtlas& atlas)
     : engine_(engine), chain_(std::move(chain)), size_(size_points), ppp_(pixels_per_point), atlas_(atlas) {
   sizes_.assign(engine_.faces_.size(), nullptr);
+  for (int i : chain_) any_kerning_ = any_kerning_ || engine_.faces_[std::size_t(i)].has_kerning;
   if (!chain_.empty()) {
     if (void* s = size_for(chain_.front())) {
       const FT_Size_Metrics& m = static_cast<FT_Size>(s)->metrics;
@@ -229,7 +230,7 @@ GlyphInfo FontInstance::make_glyph(char32_t c, bool emoji_presentation) {
   return g;
 }
 
-float FontInstance::kerning(const GlyphInfo& left, const GlyphInfo& right) {
+float FontInstance::face_kerning(const GlyphInfo& left, const GlyphInfo& right) {
   if (left.face < 0 || left.face != right.face || !engine_.faces_[left.face].has_kerning) return 0.0f;
   if (size_for(left.face) == nullptr) return 0.0f;
   FT_Vector k{};

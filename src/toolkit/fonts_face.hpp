@@ -75,12 +75,15 @@ class FontInstance {
   // Index into the engine's faces of the face that draws c, or -1.
   int resolve(char32_t c, bool emoji_presentation) const;
   // Kerning between two glyphs of the same face, in points.
-  float kerning(const GlyphInfo& left, const GlyphInfo& right);
+  float kerning(const GlyphInfo& left, const GlyphInfo& right) {
+    return any_kerning_ ? face_kerning(left, right) : 0.0f;
+  }
 
   void forget_glyphs();
 
  private:
   GlyphInfo make_glyph(char32_t c, bool emoji_presentation);
+  float face_kerning(const GlyphInfo& left, const GlyphInfo& right);
   void* size_for(int face);  // FT_Size of that face at this instance's pixel size
 
   FontEngine& engine_;
@@ -88,6 +91,7 @@ class FontInstance {
   float size_, ppp_;
   GlyphAtlas& atlas_;
   float ascent_ = 0, descent_ = 0, row_height_ = 0;
+  bool any_kerning_ = false;
   std::vector<void*> sizes_;  // per engine face, lazily made
   GlyphInfo ascii_[128];
   bool ascii_ready_[128] = {};

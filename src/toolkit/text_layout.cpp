@@ -204,6 +204,8 @@ void Layouter::finish_row(Row& row, std::vector<Placed>& placed, float top, std:
   row.rect = Rect({0.0f, top}, {std::max(0.0f, right), bottom});
 
   GalleyMesh& mesh = row.visuals.mesh;
+  mesh.vertices.reserve(placed.size() * 4);
+  mesh.indices.reserve(placed.size() * 6);
   const Vec2 white(fonts_.atlas().white_u(), fonts_.atlas().white_v());
   for (std::size_t i = 0; i < placed.size();) {
     const std::uint32_t s = placed[i].glyph.section_index;
