@@ -17,7 +17,7 @@ namespace tk {
 class FontEngine;
 class FontInstance;
 class LayoutCache;
-struct Galley;
+class Galley;
 struct LayoutJob;
 
 // A family of fonts: the proportional (default) one, the monospace one, or one by name.

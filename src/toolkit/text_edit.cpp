@@ -113,6 +113,10 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
                              std::shared_ptr<const Galley>& galley) {
   std::string& text = *text_;
   CursorRange& range = *state.cursor;
+  const std::string before = text;
+  // Deleting between two halves of a broken sequence would join them into a character no
+  // index accounted for; a focused edit works on whole characters from the start.
+  if (!is_valid_utf8(text)) text = repaired_utf8(text);
 
   auto relayout = [&] { galley = layout(input.fonts); };
   auto replace_selection = [&](std::string_view with, bool typing) -> bool {
@@ -133,7 +137,6 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
     state.undo.break_typing();
   };
 
-  const std::string before = text;
   std::vector<Event>& events = *input.events;
   for (auto it = events.begin(); it != events.end();) {
     bool handled = true;

@@ -104,6 +104,21 @@ std::size_t next_word_end(std::string_view text, std::size_t from) {
   return i;
 }
 
+std::string repaired_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](char32_t c, std::size_t, std::size_t) { append_utf8(out, c); });
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  bool ok = true;
+  for_each_code_point(text, [&](char32_t c, std::size_t at, std::size_t len) {
+    if (c == 0xFFFD && len == 1 && static_cast<unsigned char>(text[at]) >= 0x80) ok = false;
+  });
+  return ok;
+}
+
 std::string masked(std::string_view text, char32_t mask) {
   std::string out;
   for_each_code_point(text,

@@ -20,6 +20,9 @@ void delete_chars(std::string& text, std::size_t begin, std::size_t end);
 // Start of the word at or before `from` (skipping separators first), and the end of the next.
 std::size_t previous_word_start(std::string_view text, std::size_t from);
 std::size_t next_word_end(std::string_view text, std::size_t from);
+// The text with every byte of a broken UTF-8 sequence replaced by U+FFFD (same character count).
+std::string repaired_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
 // One mask character per character of the text.
 std::string masked(std::string_view text, char32_t mask);
 void append_utf8(std::string& out, char32_t c);

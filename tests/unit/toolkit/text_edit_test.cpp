@@ -112,6 +112,14 @@ TEST(TextEdit, ScriptedRoundTrips) {
        {tk::ev::Paste{"a\xF0\x9F"}},
        "a\xEF\xBF\xBD\xEF\xBF\xBD",
        3},
+      // Deleting the X would join the halves of a broken sequence into a character no cursor
+      // index counted; the edit repairs broken bytes to U+FFFD first.
+      {"broken utf-8 in the text is repaired before editing",
+       "\xF0\x9FX\x98\x80",
+       {key(tk::Key::Home), key(tk::Key::ArrowRight), key(tk::Key::ArrowRight), key(tk::Key::ArrowRight),
+        key(tk::Key::Backspace)},
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       2},
       {"ime preedit then commit",
        "x",
        {tk::ev::Ime{tk::ev::Ime::Kind::Enabled, ""}, tk::ev::Ime{tk::ev::Ime::Kind::Preedit, "ni"},
