@@ -124,6 +124,10 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
 
   const float before = st.offset;
   st.content_height = content_height;
+  // Following the end: content that grew this frame is shown from the next.
+  if (stick_to_bottom_ && st.at_bottom && !user_scrolled && !st.bar_dragging && !set_offset_ && !scroll_to_) {
+    st.offset = max_offset;
+  }
   st.offset = std::clamp(st.offset, 0.0f, max_offset);
   st.at_bottom = st.offset >= max_offset - 1.0f;
   if (st.offset != before) ctx.request_repaint();

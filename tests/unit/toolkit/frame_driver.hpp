@@ -12,7 +12,10 @@ namespace tktest {
 
 class FrameDriver {
  public:
-  explicit FrameDriver(tk::Vec2 screen = {800, 600}) : screen_(screen) {}
+  // Widgets sit edge to edge, as the application sets them.
+  explicit FrameDriver(tk::Vec2 screen = {800, 600}) : screen_(screen) {
+    for (tk::Theme t : {tk::Theme::Dark, tk::Theme::Light}) ctx_.style_of(t).spacing.item_spacing = {0, 0};
+  }
 
   tk::Context& ctx() { return ctx_; }
 
