@@ -282,6 +282,11 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
   out.changed = text != before;
 }
 
+TextEditMemory& TextEdit::states(Ui& ui) {
+  // Kept in the widget memory under one id of its own.
+  return ui.memory().data_or_default<TextEditMemory>(Id("tk-text-edits"));
+}
+
 TextEditOutput TextEdit::show(Ui& ui, Fonts& fonts) {
   const float row_h = fonts.row_height(font_);
   const float width = std::isfinite(desired_width_) ? desired_width_ : ui.available_width();
@@ -300,13 +305,14 @@ TextEditOutput TextEdit::show(Ui& ui, Fonts& fonts) {
                               resp.hovered && ptr.double_clicked[0], ui.input().modifiers().shift};
   }
   const bool focus = ui.memory().has_focus(id_);
-  const float scroll = TextEditState::load(ui.memory(), id_).value_or(TextEditState{}).scroll_x;
+  TextEditMemory& states = TextEdit::states(ui);
+  const float scroll = TextEditState::load(states, id_).value_or(TextEditState{}).scroll_x;
   const Rect inner = rect.shrink2(margin_);
   auto origin = [&](const Galley& g, float sx) {
     const float y = multiline_ ? inner.min.y : inner.center().y - g.size().y / 2.0f;
     return Vec2(inner.min.x - sx, y);
   };
-  TextEditInput in{fonts, ui.memory(), &ui.input().events(), focus, origin(*layout(fonts), scroll), pointer};
+  TextEditInput in{fonts, states, &ui.input().events(), focus, origin(*layout(fonts), scroll), pointer};
   TextEditOutput out = run(in);
 
   if (!multiline_) {
@@ -319,7 +325,7 @@ TextEditOutput TextEdit::show(Ui& ui, Fonts& fonts) {
     }
     sx = std::clamp(sx, 0.0f, std::max(0.0f, out.galley->size().x - inner.width()));
     out.state.scroll_x = sx;
-    out.state.store(ui.memory(), id_);
+    out.state.store(states, id_);
   }
   out.galley_pos = origin(*out.galley, out.state.scroll_x);
   if (out.ime_cursor_rect) {

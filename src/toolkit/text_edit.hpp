@@ -40,7 +40,7 @@ struct TextEditPointer {
 // What the surrounding frame gives one run of an edit.
 struct TextEditInput {
   Fonts& fonts;
-  Memory& memory;
+  TextEditMemory& memory;
   std::vector<Event>* events = nullptr;  // handled events are removed while the edit has focus
   bool has_focus = false;
   Vec2 galley_pos;  // screen position of the text's top-left corner
@@ -139,6 +139,9 @@ class TextEdit {
   // Allocates the edit in the Ui, takes focus on a press, runs it on this frame's events,
   // paints it and hands the clipboard text and the input-method rectangle to the frame output.
   TextEditOutput show(Ui& ui, Fonts& fonts);
+  // Where the edits of a Ui's context keep their state by widget id (read and written by
+  // callers that place the cursor themselves).
+  static TextEditMemory& states(Ui& ui);
   // Paints the hint or the text, then, while focused, the selection and the caret.
   static void paint(const Painter& painter, const TextEditOutput& out, bool has_focus,
                     const TextEditVisuals& visuals);

@@ -30,13 +30,18 @@ std::optional<std::pair<std::string, CursorRange>> TextEditUndo::redo(const std:
   return step;
 }
 
-std::optional<TextEditState> TextEditState::load(Memory& memory, Id id) {
-  if (const TextEditState* s = memory.data<TextEditState>(id)) return *s;
+std::optional<TextEditState> TextEditState::load(const TextEditMemory& memory, Id id) {
+  if (const TextEditState* s = memory.find(id)) return *s;
   return std::nullopt;
 }
 
-void TextEditState::store(Memory& memory, Id id) const {
-  memory.insert_data(id, *this);
+void TextEditState::store(TextEditMemory& memory, Id id) const {
+  memory.put(id, *this);
+}
+
+const TextEditState* TextEditMemory::find(Id id) const {
+  auto it = states_.find(id);
+  return it == states_.end() ? nullptr : &it->second;
 }
 
 }  // namespace tk

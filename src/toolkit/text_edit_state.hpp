@@ -8,7 +8,6 @@
 
 #include "toolkit/galley.hpp"
 #include "toolkit/ids.hpp"
-#include "toolkit/memory.hpp"
 
 namespace tk {
 
@@ -58,10 +57,22 @@ struct TextEditState {
   float scroll_x = 0.0f;       // a single-line edit's text scrolled left to keep the caret in view
   TextEditUndo undo;
 
-  // The stored state of an edit (kept in the widget memory under its id); none when it has
-  // never run or was forgotten.
-  static std::optional<TextEditState> load(Memory& memory, Id id);
-  void store(Memory& memory, Id id) const;
+  // The stored state of an edit; none when it has never run or was forgotten.
+  static std::optional<TextEditState> load(const class TextEditMemory& memory, Id id);
+  void store(class TextEditMemory& memory, Id id) const;
+};
+
+// Text-edit states by widget id, kept by the context across frames.
+class TextEditMemory {
+ public:
+  const TextEditState* find(Id id) const;
+  TextEditState& get_or_create(Id id) { return states_[id]; }
+  void put(Id id, TextEditState state) { states_[id] = std::move(state); }
+  void forget(Id id) { states_.erase(id); }
+  std::size_t size() const { return states_.size(); }
+
+ private:
+  std::unordered_map<Id, TextEditState> states_;
 };
 
 }  // namespace tk

@@ -24,7 +24,7 @@ const tk::Modifiers kCtrlShift{false, true, true, false, true};
 // Runs frames of one edit without a window, the way a screen would each frame.
 struct Harness {
   tk::Fonts fonts;
-  tk::Memory memory;
+  tk::TextEditMemory memory;
   std::string value;
   bool multiline = false;
   bool password = false;
@@ -287,7 +287,7 @@ TEST(TextEdit, LayouterHookGetsTheTextAndWrapWidth) {
 
 TEST(TextEdit, HintOnlyWhileEmpty) {
   tk::Fonts fonts;
-  tk::Memory memory;
+  tk::TextEditMemory memory;
   std::string value;
   auto run = [&] {
     tk::TextEditInput in{fonts, memory, nullptr, false, {}, std::nullopt};
@@ -339,6 +339,18 @@ TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
   driver.event(tk::ev::Copy{});
   out = driver.frame_ui(draw);
   EXPECT_EQ(out.platform_output.copied_text, "ab" SMILE "c");
+
+  // A caller moves the caret by id before the edit runs.
+  driver.event(text("-"));
+  driver.frame_ui([&](tk::Ui& ui) {
+    auto& states = tk::TextEdit::states(ui);
+    auto st = tk::TextEditState::load(states, tk::Id("name"));
+    ASSERT_TRUE(st);
+    st->cursor = tk::CursorRange::one(1);
+    st->store(states, tk::Id("name"));
+    draw(ui);
+  });
+  EXPECT_EQ(value, "a-b" SMILE "c");
 
   // Enter ends a single-line edit's focus.
   driver.key(tk::Key::Enter);
