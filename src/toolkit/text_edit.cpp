@@ -42,8 +42,9 @@ std::string filter_typed(std::string_view s, bool multiline) {
 
 float TextEdit::wrap_width() const {
   if (!multiline_) return std::numeric_limits<float>::infinity();
-  return std::isfinite(desired_width_) && desired_width_ > 0 ? desired_width_
-                                                             : std::numeric_limits<float>::infinity();
+  // The edit is desired_width wide; its text wraps inside the margins.
+  if (!std::isfinite(desired_width_) || desired_width_ <= 0) return std::numeric_limits<float>::infinity();
+  return std::max(1.0f, desired_width_ - 2.0f * margin_.x);
 }
 
 std::shared_ptr<const Galley> TextEdit::layout(Fonts& fonts) const {
@@ -289,7 +290,8 @@ TextEditMemory& TextEdit::states(Ui& ui) {
 
 TextEditOutput TextEdit::show(Ui& ui, Fonts& fonts) {
   const float row_h = fonts.row_height(font_);
-  const float width = std::isfinite(desired_width_) ? desired_width_ : ui.available_width();
+  if (!std::isfinite(desired_width_)) desired_width_ = ui.available_width();
+  const float width = desired_width_;
   float text_h = row_h;
   if (multiline_) text_h = std::max(float(std::max(desired_rows_, 1)) * row_h, layout(fonts)->size().y);
   const Rect rect = ui.allocate_space({width, text_h + 2.0f * margin_.y});

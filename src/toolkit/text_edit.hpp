@@ -100,7 +100,8 @@ class TextEdit {
     char_limit_ = limit;
     return *this;
   }
-  // Width the text wraps at (multi-line) and the edit's width.
+  // The edit's width; a multi-line edit wraps its text at this width less the margins.
+  // A single-line edit never wraps (its layouter is offered an infinite width).
   TextEdit& desired_width(float width) {
     desired_width_ = width;
     return *this;

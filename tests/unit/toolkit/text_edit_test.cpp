@@ -280,7 +280,7 @@ TEST(TextEdit, LayouterHookGetsTheTextAndWrapWidth) {
   h.value = "ab";
   const auto out = h.frame({text("c")});
   EXPECT_EQ(seen, "abc");
-  EXPECT_FLOAT_EQ(seen_width, 200.0f);
+  EXPECT_FLOAT_EQ(seen_width, 192.0f);  // 200 less the 4-point margins
   // The caret stands where the layouter put the glyphs.
   EXPECT_FLOAT_EQ(out.galley->pos_from_cursor({0, false}).min.x, 7.0f);
 }
