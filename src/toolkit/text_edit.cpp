@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/context.hpp"
 #include "toolkit/layout_job.hpp"
 #include "toolkit/text_edit_ops.hpp"
 #include "toolkit/ui.hpp"
@@ -284,11 +285,11 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
 }
 
 TextEditMemory& TextEdit::states(Ui& ui) {
-  // Kept in the widget memory under one id of its own.
-  return ui.memory().data_or_default<TextEditMemory>(Id("tk-text-edits"));
+  return ui.ctx().text_edit_memory();
 }
 
-TextEditOutput TextEdit::show(Ui& ui, Fonts& fonts) {
+TextEditOutput TextEdit::show(Ui& ui) {
+  Fonts& fonts = ui.ctx().fonts();
   const float row_h = fonts.row_height(font_);
   if (!std::isfinite(desired_width_)) desired_width_ = ui.available_width();
   const float width = desired_width_;

@@ -139,7 +139,7 @@ class TextEdit {
   TextEditOutput run(TextEditInput& input);
   // Allocates the edit in the Ui, takes focus on a press, runs it on this frame's events,
   // paints it and hands the clipboard text and the input-method rectangle to the frame output.
-  TextEditOutput show(Ui& ui, Fonts& fonts);
+  TextEditOutput show(Ui& ui);
   // Where the edits of a Ui's context keep their state by widget id (read and written by
   // callers that place the cursor themselves).
   static TextEditMemory& states(Ui& ui);

@@ -309,12 +309,10 @@ namespace {
 // through the frame's events and output.
 TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
   tktest::FrameDriver driver;
-  tk::Fonts fonts;
   std::string value = "ab";
   tk::TextEditOutput last;
   auto draw = [&](tk::Ui& ui) {
-    fonts.begin_frame(ui.ctx().pixels_per_point());
-    last = tk::TextEdit::singleline(value).id(tk::Id("name")).desired_width(200).show(ui, fonts);
+    last = tk::TextEdit::singleline(value).id(tk::Id("name")).desired_width(200).show(ui);
   };
   driver.frame_ui(draw);
   const tk::Rect field = last.response.rect;
@@ -363,11 +361,10 @@ TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
 
 TEST(TextEditShow, KeysTheEditTakesAreNotSeenByLaterWidgets) {
   tktest::FrameDriver driver;
-  tk::Fonts fonts;
   std::string value = "abc";
   bool later_saw_backspace = false, later_saw_escape = false;
   auto draw = [&](tk::Ui& ui) {
-    tk::TextEdit::singleline(value).id(tk::Id("f")).show(ui, fonts);
+    tk::TextEdit::singleline(value).id(tk::Id("f")).show(ui);
     later_saw_backspace = ui.input().key_pressed(tk::Key::Backspace);
     later_saw_escape = ui.input().key_pressed(tk::Key::Escape);
   };
