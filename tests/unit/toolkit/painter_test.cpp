@@ -39,6 +39,10 @@ TEST(Painter, ShapesBecomeVerticesWithStraightAlpha) {
       {"circle", tk::CircleShape{{30, 30}, 10, half_white, {}}},
       {"path", tk::PathShape{{{0, 0}, {10, 0}, {10, 10}}, true, half_white, tk::Stroke{1.5f, half_white}}},
       {"line", tk::LineShape{{0, 0}, {20, 20}, tk::Stroke{2, half_white}}},
+      {"image",
+       tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}), half_white, 0}},
+      {"rounded image", tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}),
+                                       half_white, 10}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +60,15 @@ TEST(Painter, ShapesBecomeVerticesWithStraightAlpha) {
     }
     EXPECT_GT(vertices, 2);
     EXPECT_TRUE(saw_straight_white);
+    if (std::holds_alternative<tk::ImageShape>(c.shape)) {
+      bool on_texture = false;
+      for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+          on_texture = on_texture || (cmd.TextureId == tk::to_im(tk::TextureId{7}) && cmd.ElemCount > 0);
+        }
+      }
+      EXPECT_TRUE(on_texture);
+    }
   }
 }
 
