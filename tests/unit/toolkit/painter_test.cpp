@@ -89,3 +89,43 @@ TEST(Painter, NothingToDrawAddsNoVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+// 16-bit indices: a row with more glyph vertices than they can address still draws every glyph
+// with indices that stay inside its draw command's vertices.
+TEST(Painter, RowLongerThanSixteenBitIndicesDrawsWhole) {
+  tktest::FrameDriver d;
+  const std::string text(20000, 'x');
+  std::size_t glyph_quads = 0;
+  d.frame_ui([&](tk::Ui& ui) {
+    auto g = ui.ctx().layout(
+        tk::LayoutJob::simple_singleline(text, tk::FontId::proportional(12), tk::Color32::kWhite));
+    ASSERT_EQ(g->rows.size(), 1u);
+    glyph_quads = g->rows[0].visuals.mesh.indices.size() / 6;
+    ui.painter().galley({0, 0}, g, tk::Color32::kWhite);
+  });
+  ASSERT_GT(glyph_quads * 4, 65536u);
+  ImDrawData* data = tk::frame_draw_data(d.ctx());
+  std::size_t indices = 0;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != tk::to_im(d.ctx().font_texture())) continue;
+      indices += cmd.ElemCount;
+      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+        float xs[3];
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)];
+          ASSERT_LT(v, static_cast<unsigned>(list->VtxBuffer.Size));
+          xs[j] = list->VtxBuffer[static_cast<int>(v)].pos.x;
+        }
+        // A triangle of one glyph quad: wrapped indices would join far-apart glyphs.
+        ASSERT_LT(std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]}), 30.0f) << k;
+      }
+    }
+  }
+  EXPECT_EQ(indices, glyph_quads * 6);
+}
+
+}  // namespace
