@@ -138,12 +138,36 @@ void DrawListSink::paint(const Shape& shape, const Rect& clip) {
           std::vector<ImVec2> pts;
           pts.reserve(s.points.size());
           for (const Vec2& p : s.points) pts.push_back(to_im(p));
+          // ImGui spends a few vertices per point and indexes them with 16 bits: long paths go
+          // in pieces.
+          constexpr std::size_t kPiece = 4096;
           if (s.closed && !s.fill.is_transparent() && pts.size() >= 3) {
-            list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_im(s.fill));
+            if (pts.size() <= kPiece) {
+              list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_im(s.fill));
+            } else {
+              // Fans from the first point: each piece is convex as the whole is.
+              std::vector<ImVec2> piece;
+              for (std::size_t i = 1; i + 1 < pts.size(); i += kPiece - 2) {
+                piece.assign(1, pts[0]);
+                const std::size_t end = std::min(pts.size(), i + kPiece - 1);
+                piece.insert(piece.end(), pts.begin() + static_cast<std::ptrdiff_t>(i),
+                             pts.begin() + static_cast<std::ptrdiff_t>(end));
+                list_->AddConvexPolyFilled(piece.data(), static_cast<int>(piece.size()), to_im(s.fill));
+              }
+            }
           }
           if (!s.stroke.is_empty()) {
-            list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(s.stroke.color),
-                               s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+            if (pts.size() <= kPiece) {
+              list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(s.stroke.color),
+                                 s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+            } else {
+              if (s.closed) pts.push_back(pts.front());
+              for (std::size_t i = 0; i + 1 < pts.size(); i += kPiece - 1) {
+                const std::size_t n = std::min(kPiece, pts.size() - i);
+                list_->AddPolyline(pts.data() + i, static_cast<int>(n), to_im(s.stroke.color),
+                                   ImDrawFlags_None, s.stroke.width);
+              }
+            }
           }
         } else if constexpr (std::is_same_v<T, LineShape>) {
           if (s.stroke.is_empty()) return;

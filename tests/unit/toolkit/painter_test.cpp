@@ -129,3 +129,24 @@ TEST(Painter, RowLongerThanSixteenBitIndicesDrawsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Painter, LongPathsAreDrawnInPieces) {
+  std::vector<tk::Vec2> circle;
+  for (int i = 0; i < 30000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 30000.0f;
+    circle.push_back({300 + 200 * std::cos(a), 300 + 200 * std::sin(a)});
+  }
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    tktest::FrameDriver d;
+    d.frame_ui([&](tk::Ui& ui) {
+      ui.painter().path(circle, closed, closed ? tk::Color32::kWhite : tk::Color32::kTransparent,
+                        tk::Stroke{1.5f, tk::Color32::kWhite});
+    });
+    EXPECT_GT(tk::frame_draw_data(d.ctx())->TotalVtxCount, 30000);
+  }
+}
+
+}  // namespace
