@@ -162,7 +162,8 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
         case ev::Ime::Kind::Preedit: {
           // The preedit stands selected in the text until it is committed or dropped.
           const std::size_t b = range.begin();
-          if (!state.ime_composing && !range.is_empty()) state.undo.before_change(text, range, false);
+          // One undo step takes back the whole composition: record the text as it was before it.
+          if (!state.ime_composing && !ime->text.empty()) state.undo.before_change(text, range, false);
           delete_chars(text, b, range.end());
           const std::size_t added = insert_chars(text, b, ime->text, char_limit_);
           range = CursorRange::select(b, b + added);
@@ -172,7 +173,7 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
         }
         case ev::Ime::Kind::Commit: {
           const std::size_t b = range.begin();
-          state.undo.before_change(text, range, false);
+          if (!state.ime_composing) state.undo.before_change(text, range, false);
           delete_chars(text, b, range.end());
           const std::size_t added = insert_chars(text, b, filter_typed(ime->text, multiline_), char_limit_);
           range = CursorRange::one(b + added);

@@ -184,6 +184,16 @@ TEST(TextEdit, UndoTakesBackTypedWordsThenRedo) {
   EXPECT_EQ(h.value, "abc !");
 }
 
+TEST(TextEdit, UndoTakesBackACompositionWhole) {
+  Harness h;
+  h.value = "x";
+  h.frame({tk::ev::Ime{tk::ev::Ime::Kind::Preedit, "n"}, tk::ev::Ime{tk::ev::Ime::Kind::Preedit, "ni"}});
+  h.frame({tk::ev::Ime{tk::ev::Ime::Kind::Commit, "\xE4\xBD\xA0"}});
+  ASSERT_EQ(h.value, "x\xE4\xBD\xA0");
+  h.frame({key(tk::Key::Z, kCtrl)});
+  EXPECT_EQ(h.value, "x");  // not "xni": the preedit was never text of its own
+}
+
 TEST(TextEdit, MultilineRowsEnterAndSubmit) {
   Harness h;
   h.multiline = true;
