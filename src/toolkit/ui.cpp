@@ -131,9 +131,10 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
 
   Memory& mem = ctx.memory();
   if (sense.focusable && enabled_ && sense.click && !sense.drag && mem.has_focus(id)) {
-    // The focused widget answers Enter and Space as a click.
-    if (ctx.input().consume_key({}, Key::Enter) | ctx.input().consume_key({}, Key::Space))
-      r.clicked_by[0] = true;
+    // The focused widget answers Enter and Space as a click (both are used up).
+    const bool enter = ctx.input().consume_key({}, Key::Enter);
+    const bool space = ctx.input().consume_key({}, Key::Space);
+    if (enter || space) r.clicked_by[0] = true;
   }
   if (!enabled_ && mem.has_focus(id)) mem.surrender_focus(id);
   r.has_focus = mem.has_focus(id);
