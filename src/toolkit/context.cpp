@@ -278,6 +278,7 @@ void Context::begin_frame(RawInput raw) {
 }
 
 void Context::note_interaction(const Response& r) {
+  widget_rects_[r.id] = r.rect;
   if (r.sense.focusable && r.enabled) focus_ring_.emplace_back(r.id, r.rect);
   if (memory_.focused_ == r.id) focused_seen_ = true;
 }
@@ -328,6 +329,8 @@ FrameOutput Context::end_frame() {
 
   memory_.area_rects_prev_ = std::move(memory_.area_rects_);
   memory_.area_rects_.clear();
+  widget_rects_prev_ = std::move(widget_rects_);
+  widget_rects_.clear();
 
   FrameOutput out;
   {

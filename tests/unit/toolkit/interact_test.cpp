@@ -84,6 +84,25 @@ TEST(Interact, WhatDoesNotCountAsAClick) {
   }
 }
 
+TEST(Interact, WidgetsAreFoundByTheirIdKeyAndClicked) {
+  FrameDriver d;
+  std::vector<int> clicked;
+  auto draw = [&](tk::Context& c) {
+    tk::Area(tk::Id("rows")).fixed_pos({0, 0}).fixed_size({400, 400}).show(c, [&](tk::Ui& ui) {
+      for (int i = 0; i < 5; ++i) {
+        if (ui.interact(ui.allocate_space({200, 30}), tk::Id("row", i), tk::Sense::click_only()).clicked()) {
+          clicked.push_back(i);
+        }
+      }
+    });
+  };
+  d.frame(draw);
+  d.frame(draw);
+  ASSERT_TRUE(d.click(tk::Id("row", 3), draw));
+  EXPECT_EQ(clicked, std::vector<int>{3});
+  EXPECT_FALSE(d.click(tk::Id("row", 9), draw));
+}
+
 TEST(Interact, SecondaryClickIsReportedApart) {
   FrameDriver d;
   tk::Response last;
