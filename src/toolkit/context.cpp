@@ -67,8 +67,13 @@ void Context::Impl::reorder_windows() {
   // ImGui raises a window that appears or is clicked; re-impose the layers, keeping that
   // order within a layer, and keep each root window's children right after it.
   std::vector<ImGuiWindow*> roots;
+  std::unordered_map<ImGuiWindow*, std::vector<ImGuiWindow*>> children;
   for (ImGuiWindow* w : g.Windows) {
-    if (w->RootWindow == w) roots.push_back(w);
+    if (w->RootWindow == w) {
+      roots.push_back(w);
+    } else {
+      children[w->RootWindow].push_back(w);
+    }
   }
   std::stable_sort(roots.begin(), roots.end(),
                    [&](ImGuiWindow* a, ImGuiWindow* b) { return rank(a) < rank(b); });
@@ -76,8 +81,8 @@ void Context::Impl::reorder_windows() {
   out.reserve(g.Windows.Size);
   for (ImGuiWindow* root : roots) {
     out.push_back(root);
-    for (ImGuiWindow* w : g.Windows) {
-      if (w != root && w->RootWindow == root) out.push_back(w);
+    if (auto it = children.find(root); it != children.end()) {
+      for (ImGuiWindow* w : it->second) out.push_back(w);
     }
   }
   if (out.Size == g.Windows.Size) g.Windows.swap(out);
