@@ -1,0 +1,152 @@
+#include "toolkit/painter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "frame_driver.hpp"
+#include "toolkit/context_impl.hpp"
+
+namespace {
+
+struct Recorder : tk::PaintSink {
+  std::vector<std::pair<tk::Shape, tk::Rect>> shapes;
+  void paint(const tk::Shape& s, const tk::Rect& clip) override { shapes.emplace_back(s, clip); }
+};
+
+TEST(Painter, RecordsShapesWithTheirClipRects) {
+  tktest::FrameDriver d;
+  Recorder rec;
+  d.ctx().set_paint_recorder(&rec);
+  d.frame_ui([](tk::Ui& ui) {
+    ui.painter().rect_filled(tk::Rect({0, 0}, {10, 10}), 2, tk::Color32::kWhite);
+    ui.painter_at(tk::Rect({5, 5}, {50, 50})).circle_filled({20, 20}, 4, tk::Color32::kBlack);
+  });
+  ASSERT_EQ(rec.shapes.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<tk::RectShape>(rec.shapes[0].first));
+  EXPECT_EQ(rec.shapes[1].second, tk::Rect({5, 5}, {50, 50}));
+}
+
+// The shapes reach ImGui's draw lists as triangles, in the colours' straight form.
+TEST(Painter, ShapesBecomeVerticesWithStraightAlpha) {
+  struct Case {
+    const char* name;
+    tk::Shape shape;
+  };
+  const tk::Color32 half_white = tk::Color32::from_white_alpha(128);
+  const Case cases[] = {
+      {"rounded rect", tk::RectShape{tk::Rect({10, 10}, {60, 40}), 8, half_white, {}, 0}},
+      {"stroke", tk::RectShape{tk::Rect({10, 10}, {60, 40}), 8, {}, tk::Stroke{1, half_white}, 0}},
+      {"shadow", tk::RectShape{tk::Rect({10, 10}, {60, 40}), 10, half_white, {}, 20}},
+      {"circle", tk::CircleShape{{30, 30}, 10, half_white, {}}},
+      {"path", tk::PathShape{{{0, 0}, {10, 0}, {10, 10}}, true, half_white, tk::Stroke{1.5f, half_white}}},
+      {"line", tk::LineShape{{0, 0}, {20, 20}, tk::Stroke{2, half_white}}},
+      {"image",
+       tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}), half_white, 0}},
+      {"rounded image", tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}),
+                                       half_white, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tktest::FrameDriver d;
+    d.frame_ui([&](tk::Ui& ui) { ui.painter().add(c.shape); });
+    ImDrawData* data = tk::frame_draw_data(d.ctx());
+    ASSERT_NE(data, nullptr);
+    int vertices = 0;
+    bool saw_straight_white = false;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+        ++vertices;
+        if ((v.col & 0x00FFFFFF) == 0x00FFFFFF && (v.col >> 24) == 128) saw_straight_white = true;
+      }
+    }
+    EXPECT_GT(vertices, 2);
+    EXPECT_TRUE(saw_straight_white);
+    if (std::holds_alternative<tk::ImageShape>(c.shape)) {
+      bool on_texture = false;
+      for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+          on_texture = on_texture || (cmd.TextureId == tk::to_im(tk::TextureId{7}) && cmd.ElemCount > 0);
+        }
+      }
+      EXPECT_TRUE(on_texture);
+    }
+  }
+}
+
+TEST(Painter, NothingToDrawAddsNoVertices) {
+  const tk::Shape cases[] = {
+      tk::RectShape{tk::Rect({10, 10}, {60, 40}), 8, {}, {}, 0},
+      tk::RectShape{tk::Rect({10, 10}, {60, 40}), 8, {}, {}, 20},
+      tk::CircleShape{{30, 30}, 0, tk::Color32::kWhite, {}},
+      tk::LineShape{{0, 0}, {20, 20}, tk::Stroke{0, tk::Color32::kWhite}},
+      tk::PathShape{{{0, 0}}, false, {}, tk::Stroke{1, tk::Color32::kWhite}},
+  };
+  for (const auto& shape : cases) {
+    tktest::FrameDriver d;
+    d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
+    ImDrawData* data = tk::frame_draw_data(d.ctx());
+    EXPECT_EQ(data->TotalVtxCount, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 16-bit indices: a row with more glyph vertices than they can address still draws every glyph
+// with indices that stay inside its draw command's vertices.
+TEST(Painter, RowLongerThanSixteenBitIndicesDrawsWhole) {
+  tktest::FrameDriver d;
+  const std::string text(20000, 'x');
+  std::size_t glyph_quads = 0;
+  d.frame_ui([&](tk::Ui& ui) {
+    auto g = ui.ctx().layout(
+        tk::LayoutJob::simple_singleline(text, tk::FontId::proportional(12), tk::Color32::kWhite));
+    ASSERT_EQ(g->rows.size(), 1u);
+    glyph_quads = g->rows[0].visuals.mesh.indices.size() / 6;
+    ui.painter().galley({0, 0}, g, tk::Color32::kWhite);
+  });
+  ASSERT_GT(glyph_quads * 4, 65536u);
+  ImDrawData* data = tk::frame_draw_data(d.ctx());
+  std::size_t indices = 0;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != tk::to_im(d.ctx().font_texture())) continue;
+      indices += cmd.ElemCount;
+      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+        float xs[3];
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)];
+          ASSERT_LT(v, static_cast<unsigned>(list->VtxBuffer.Size));
+          xs[j] = list->VtxBuffer[static_cast<int>(v)].pos.x;
+        }
+        // A triangle of one glyph quad: wrapped indices would join far-apart glyphs.
+        ASSERT_LT(std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]}), 30.0f) << k;
+      }
+    }
+  }
+  EXPECT_EQ(indices, glyph_quads * 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Painter, LongPathsAreDrawnInPieces) {
+  std::vector<tk::Vec2> circle;
+  for (int i = 0; i < 30000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 30000.0f;
+    circle.push_back({300 + 200 * std::cos(a), 300 + 200 * std::sin(a)});
+  }
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    tktest::FrameDriver d;
+    d.frame_ui([&](tk::Ui& ui) {
+      ui.painter().path(circle, closed, closed ? tk::Color32::kWhite : tk::Color32::kTransparent,
+                        tk::Stroke{1.5f, tk::Color32::kWhite});
+    });
+    EXPECT_GT(tk::frame_draw_data(d.ctx())->TotalVtxCount, 30000);
+  }
+}
+
+}  // namespace
