@@ -1,0 +1,147 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "toolkit/fonts.hpp"
+#include "toolkit/input.hpp"
+#include "toolkit/input_state.hpp"
+#include "toolkit/memory.hpp"
+#include "toolkit/output.hpp"
+#include "toolkit/painter.hpp"
+#include "toolkit/style.hpp"
+#include "toolkit/text_edit_state.hpp"
+#include "toolkit/textures.hpp"
+
+namespace tk {
+
+// The part of the context other threads may use: repaint requests and texture uploads.
+class ContextHandle {
+ public:
+  ContextHandle() = default;
+
+  void request_repaint() const;
+  void request_repaint_after(std::chrono::duration<double> delay) const;
+  TextureManager* textures() const;
+  // The runner's way to be woken from its wait when another thread asks for a repaint.
+  void set_waker(std::function<void()> waker) const;
+  explicit operator bool() const { return shared_ != nullptr; }
+
+ private:
+  friend class Context;
+  struct Shared {
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> repaint_at;
+    std::function<void()> waker;  // wakes the runner's loop; set by the runner
+    TextureManager textures;
+  };
+  explicit ContextHandle(std::shared_ptr<Shared> s) : shared_(std::move(s)) {}
+  std::shared_ptr<Shared> shared_;
+};
+
+struct Response;
+
+// Painting order of areas; later layers are drawn over earlier ones and take the pointer first.
+enum class Order : std::uint8_t { Background, Middle, Foreground, Tooltip };
+
+// The toolkit for one window. Frames run on the UI thread: begin_frame, the application's
+// drawing, end_frame. Runs headless (no renderer) as well.
+class Context {
+ public:
+  Context();
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  void begin_frame(RawInput input);
+  FrameOutput end_frame();
+  // begin_frame, draw, end_frame.
+  FrameOutput run(RawInput input, const std::function<void(Context&)>& draw);
+
+  InputState& input() { return input_; }
+  const InputState& input() const { return input_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  std::uint64_t frame_nr() const { return frame_nr_; }
+
+  // Styles of both themes; the active one follows the theme preference (or the system's).
+  const Style& style() const;
+  Style& style_of(Theme theme) { return theme == Theme::Dark ? dark_style_ : light_style_; }
+  void set_theme_preference(ThemePreference pref) { theme_pref_ = pref; }
+  ThemePreference theme_preference() const { return theme_pref_; }
+  Theme theme() const;
+
+  float pixels_per_point() const { return input_.pixels_per_point(); }
+  float zoom_factor() const { return zoom_factor_; }
+  void set_zoom_factor(float z) { zoom_factor_ = z; }
+  Rect screen_rect() const { return input_.screen_rect(); }
+
+  PlatformOutput& output() { return output_; }
+  void set_cursor_icon(CursorIcon icon) { output_.cursor_icon = icon; }
+  void open_url(OpenUrl url) { output_.open_url = std::move(url); }
+  void copy_text(std::string text) { output_.copied_text = std::move(text); }
+  void send_viewport_cmd(ViewportCommand cmd) { commands_.push_back(std::move(cmd)); }
+
+  void request_repaint() { handle().request_repaint(); }
+  void request_repaint_after(std::chrono::duration<double> delay) { handle().request_repaint_after(delay); }
+  ContextHandle handle() const { return ContextHandle(shared_); }
+  TextureManager& textures() { return shared_->textures; }
+
+  // Fonts, the glyph atlas and the layout cache; replaced whole by set_fonts.
+  Fonts& fonts() { return *fonts_; }
+  void set_fonts(FontDefinitions definitions);
+  std::shared_ptr<const Galley> layout(LayoutJob job);
+  TextEditMemory& text_edit_memory() { return text_edits_; }
+  // The glyph atlas as the draw backend knows it.
+  TextureId font_texture() const { return atlas_texture_.id(); }
+
+  // The window-bridge's questions.
+  bool wants_pointer_input() const;  // the pointer is over an area or in use by a widget
+  bool is_using_pointer() const;     // a press or drag on a widget is under way
+  bool wants_keyboard_input() const { return memory_.focused().has_value(); }
+
+  // Everything painted this frame also goes to this sink (tests record with it); null: nothing.
+  void set_paint_recorder(PaintSink* recorder) { recorder_ = recorder; }
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  friend class Ui;
+  friend class Area;
+  friend class ScrollArea;
+  friend struct Response;
+
+  void note_interaction(const Response& r);
+  void finish_focus();
+  void upload_atlas();
+
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<ContextHandle::Shared> shared_;
+  InputState input_;
+  Memory memory_;
+  PlatformOutput output_;
+  std::vector<ViewportCommand> commands_;
+  Style dark_style_ = Style::dark();
+  Style light_style_ = Style::light();
+  ThemePreference theme_pref_ = ThemePreference::System;
+  float zoom_factor_ = 1.0f;
+  std::uint64_t frame_nr_ = 0;
+  PaintSink* recorder_ = nullptr;
+  std::unique_ptr<Fonts> fonts_;
+  TextEditMemory text_edits_;
+  TextureHandle atlas_texture_;
+  bool atlas_sent_ = false;
+  std::uint64_t atlas_generation_ = 0;
+  bool in_frame_ = false;
+
+  // Focus bookkeeping of the running frame.
+  std::vector<std::pair<Id, Rect>> focus_ring_;
+  bool focus_taken_by_press_ = false;
+  bool focused_seen_ = false;
+};
+
+}  // namespace tk

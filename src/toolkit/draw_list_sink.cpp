@@ -1,0 +1,203 @@
+// Shapes onto ImGui draw lists. Strokes are centred on the shape's edge; ImGui's own rect and
+// circle outlines shift by half a pixel, so the paths are built here.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "toolkit/context_impl.hpp"
+#include "toolkit/galley.hpp"
+#include "toolkit/layout_job.hpp"
+
+namespace tk {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kFar = 1e7f;
+
+Rect finite_clip(const Rect& r) {
+  return Rect({std::clamp(r.min.x, -kFar, kFar), std::clamp(r.min.y, -kFar, kFar)},
+              {std::clamp(r.max.x, -kFar, kFar), std::clamp(r.max.y, -kFar, kFar)});
+}
+
+float clamp_rounding(const Rect& r, float rounding) {
+  if (std::isnan(rounding)) return 0.0f;
+  return std::clamp(rounding, 0.0f, std::min(r.width(), r.height()) * 0.5f);
+}
+
+// Points of a rounded rectangle, clockwise on screen from the top-left corner.
+void rounded_points(std::vector<ImVec2>& out, const Rect& r, float rounding, int per_corner) {
+  out.clear();
+  const float rr = clamp_rounding(r, rounding);
+  const Vec2 centers[4] = {{r.min.x + rr, r.min.y + rr},
+                           {r.max.x - rr, r.min.y + rr},
+                           {r.max.x - rr, r.max.y - rr},
+                           {r.min.x + rr, r.max.y - rr}};
+  for (int c = 0; c < 4; ++c) {
+    const float a0 = kPi + c * kPi * 0.5f;
+    for (int i = 0; i <= per_corner; ++i) {
+      const float a = a0 + (kPi * 0.5f) * static_cast<float>(i) / static_cast<float>(per_corner);
+      out.push_back(ImVec2(centers[c].x + std::cos(a) * rr, centers[c].y + std::sin(a) * rr));
+    }
+  }
+}
+
+int corner_segments(float radius, float ppp) {
+  return std::clamp(static_cast<int>(std::ceil(std::sqrt(std::max(radius * ppp, 0.0f)) * 1.6f)), 1, 24);
+}
+
+}  // namespace
+
+void DrawListSink::rounded_rect_path(const Rect& r, float rounding) {
+  const float rr = clamp_rounding(r, rounding);
+  if (rr < 0.5f) {
+    list_->PathLineTo(to_im(r.min));
+    list_->PathLineTo(ImVec2(r.max.x, r.min.y));
+    list_->PathLineTo(to_im(r.max));
+    list_->PathLineTo(ImVec2(r.min.x, r.max.y));
+    return;
+  }
+  std::vector<ImVec2> pts;
+  rounded_points(pts, r, rr, corner_segments(rr, pixels_per_point_));
+  for (const ImVec2& p : pts) list_->PathLineTo(p);
+}
+
+// A rounded rectangle whose edge fades out over `blur`: solid inside, a ring from the colour to
+// transparent, centred on the shape's edge.
+void DrawListSink::shadow(const RectShape& s) {
+  const float half = s.blur * 0.5f;
+  const float shrink = std::min(half, std::min(s.rect.width(), s.rect.height()) * 0.5f);
+  const Rect inner = s.rect.shrink(shrink);
+  const Rect outer = s.rect.expand(half);
+  const float r = clamp_rounding(s.rect, s.rounding);
+  const int n = corner_segments(r + half, pixels_per_point_) + 2;
+  std::vector<ImVec2> in_pts, out_pts;
+  rounded_points(in_pts, inner, std::max(r - shrink, 0.0f), n);
+  rounded_points(out_pts, outer, r + half, n);
+  const int count = static_cast<int>(in_pts.size());
+  const ImU32 solid = to_im(s.fill);
+  const ImU32 clear = solid & ~IM_COL32_A_MASK;
+  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+  list_->PrimReserve((count - 2) * 3 + count * 6, count * 2);
+  const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+  for (int i = 0; i < count; ++i) list_->PrimWriteVtx(in_pts[i], uv, solid);
+  for (int i = 0; i < count; ++i) list_->PrimWriteVtx(out_pts[i], uv, clear);
+  for (int i = 1; i + 1 < count; ++i) {
+    list_->PrimWriteIdx(base);
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+  }
+  for (int i = 0; i < count; ++i) {
+    const int j = (i + 1) % count;
+    const auto a = static_cast<ImDrawIdx>(base + i), b = static_cast<ImDrawIdx>(base + j);
+    const auto c = static_cast<ImDrawIdx>(base + count + i), d = static_cast<ImDrawIdx>(base + count + j);
+    list_->PrimWriteIdx(a);
+    list_->PrimWriteIdx(c);
+    list_->PrimWriteIdx(d);
+    list_->PrimWriteIdx(a);
+    list_->PrimWriteIdx(d);
+    list_->PrimWriteIdx(b);
+  }
+}
+
+void DrawListSink::paint(const Shape& shape, const Rect& clip) {
+  if (recorder_) recorder_->paint(shape, clip);
+  const Rect c = finite_clip(clip);
+  if (!c.is_positive()) return;
+  list_->_FringeScale = 1.0f / std::max(pixels_per_point_, 0.1f);
+  list_->PushClipRect(to_im(c.min), to_im(c.max), false);
+  std::visit(
+      [&](const auto& s) {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, RectShape>) {
+          if (s.blur > 0.0f) {
+            if (!s.fill.is_transparent()) shadow(s);
+            return;
+          }
+          if (!s.fill.is_transparent()) {
+            rounded_rect_path(s.rect, s.rounding);
+            list_->PathFillConvex(to_im(s.fill));
+          }
+          if (!s.stroke.is_empty()) {
+            rounded_rect_path(s.rect, s.rounding);
+            list_->PathStroke(to_im(s.stroke.color), ImDrawFlags_Closed, s.stroke.width);
+          }
+        } else if constexpr (std::is_same_v<T, CircleShape>) {
+          if (!(s.radius > 0.0f)) return;
+          const int n = std::clamp(list_->_CalcCircleAutoSegmentCount(s.radius * pixels_per_point_), 8, 256);
+          if (!s.fill.is_transparent()) {
+            list_->PathArcTo(to_im(s.center), s.radius, 0.0f, 2.0f * kPi * (n - 1) / n, n - 1);
+            list_->PathFillConvex(to_im(s.fill));
+          }
+          if (!s.stroke.is_empty()) {
+            list_->PathArcTo(to_im(s.center), s.radius, 0.0f, 2.0f * kPi * (n - 1) / n, n - 1);
+            list_->PathStroke(to_im(s.stroke.color), ImDrawFlags_Closed, s.stroke.width);
+          }
+        } else if constexpr (std::is_same_v<T, PathShape>) {
+          if (s.points.size() < 2) return;
+          std::vector<ImVec2> pts;
+          pts.reserve(s.points.size());
+          for (const Vec2& p : s.points) pts.push_back(to_im(p));
+          if (s.closed && !s.fill.is_transparent() && pts.size() >= 3) {
+            list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_im(s.fill));
+          }
+          if (!s.stroke.is_empty()) {
+            list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(s.stroke.color),
+                               s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+          }
+        } else if constexpr (std::is_same_v<T, LineShape>) {
+          if (s.stroke.is_empty()) return;
+          list_->PathLineTo(to_im(s.a));
+          list_->PathLineTo(to_im(s.b));
+          list_->PathStroke(to_im(s.stroke.color), ImDrawFlags_None, s.stroke.width);
+        } else if constexpr (std::is_same_v<T, ImageShape>) {
+          if (!s.texture) return;
+          if (s.rounding > 0.0f) {
+            list_->AddImageRounded(to_im(s.texture), to_im(s.rect.min), to_im(s.rect.max), to_im(s.uv.min),
+                                   to_im(s.uv.max), to_im(s.tint), clamp_rounding(s.rect, s.rounding));
+          } else {
+            list_->AddImage(to_im(s.texture), to_im(s.rect.min), to_im(s.rect.max), to_im(s.uv.min),
+                            to_im(s.uv.max), to_im(s.tint));
+          }
+        } else if constexpr (std::is_same_v<T, GalleyShape>) {
+          galley(s);
+        }
+      },
+      shape);
+  list_->PopClipRect();
+}
+
+void DrawListSink::galley(const GalleyShape& g) {
+  if (!g.galley || !atlas_) return;
+  std::shared_ptr<const Galley> galley = g.galley;
+  // A galley laid out before the atlas started over (or at another scale) has UVs that point
+  // at other glyphs: lay its job out again.
+  if (fonts_ && galley->job &&
+      (galley->atlas_generation != fonts_->atlas().generation() ||
+       galley->pixels_per_point != fonts_->pixels_per_point())) {
+    galley = fonts_->layout(*galley->job);
+  }
+  const ImU32 fallback = to_im(g.fallback_color.multiply(g.opacity));
+  const bool fade = g.opacity < 1.0f;
+  list_->PushTextureID(to_im(atlas_));
+  for (const Row& row : galley->rows) {
+    const GalleyMesh& mesh = row.visuals.mesh;
+    if (mesh.empty()) continue;
+    const int vtx = static_cast<int>(mesh.vertices.size());
+    const int idx = static_cast<int>(mesh.indices.size());
+    list_->PrimReserve(idx, vtx);
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const GalleyVertex& v : mesh.vertices) {
+      ImU32 col;
+      if (v.color == kTextFallbackColor) {
+        col = fallback;
+      } else {
+        col = to_im(fade ? v.color.multiply(g.opacity) : v.color);
+      }
+      list_->PrimWriteVtx(to_im(v.pos + g.pos), to_im(v.uv), col);
+    }
+    for (std::uint32_t i : mesh.indices) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+  }
+  list_->PopTextureID();
+}
+
+}  // namespace tk

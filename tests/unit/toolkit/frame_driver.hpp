@@ -1,0 +1,64 @@
+#pragma once
+// Scripted headless frames for toolkit tests.
+
+#include <functional>
+#include <vector>
+
+#include "toolkit/area.hpp"
+#include "toolkit/context.hpp"
+#include "toolkit/ui.hpp"
+
+namespace tktest {
+
+class FrameDriver {
+ public:
+  // Widgets sit edge to edge, as the application sets them.
+  explicit FrameDriver(tk::Vec2 screen = {800, 600}) : screen_(screen) {
+    for (tk::Theme t : {tk::Theme::Dark, tk::Theme::Light}) ctx_.style_of(t).spacing.item_spacing = {0, 0};
+  }
+
+  tk::Context& ctx() { return ctx_; }
+
+  void move(tk::Vec2 p) {
+    pos_ = p;
+    events_.push_back(tk::ev::PointerMoved{p});
+  }
+  void press(tk::PointerButton b = tk::PointerButton::Primary) {
+    events_.push_back(tk::ev::PointerButton{pos_, b, true, {}});
+  }
+  void release(tk::PointerButton b = tk::PointerButton::Primary) {
+    events_.push_back(tk::ev::PointerButton{pos_, b, false, {}});
+  }
+  void key(tk::Key k, bool pressed = true, tk::Modifiers m = {}) {
+    events_.push_back(tk::ev::Key{k, std::nullopt, pressed, false, m});
+  }
+  void wheel(float dy) { events_.push_back(tk::ev::MouseWheel{tk::WheelUnit::Point, {0, dy}, {}}); }
+  void event(tk::Event e) { events_.push_back(std::move(e)); }
+
+  // One frame; the draw function gets the context between begin and end.
+  tk::FrameOutput frame(const std::function<void(tk::Context&)>& draw) {
+    tk::RawInput in;
+    in.screen_rect = tk::Rect({0, 0}, screen_);
+    in.time = time_;
+    time_ += 1.0 / 60.0;
+    in.events = std::move(events_);
+    events_.clear();
+    return ctx_.run(std::move(in), draw);
+  }
+
+  // A frame whose contents are drawn in one middle-layer area over the whole screen.
+  tk::FrameOutput frame_ui(const std::function<void(tk::Ui&)>& draw) {
+    return frame([&](tk::Context& c) {
+      tk::Area(tk::Id("test-area")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
+    });
+  }
+
+ private:
+  tk::Context ctx_;
+  tk::Vec2 screen_;
+  tk::Vec2 pos_;
+  double time_ = 1.0;
+  std::vector<tk::Event> events_;
+};
+
+}  // namespace tktest
