@@ -81,7 +81,9 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
   r.rect = rect;
   r.sense = sense;
   r.enabled = enabled_;
-  r.contains_pointer = rect_contains_pointer(rect);
+  // Over the rectangle, and no other area lies on top there (widgets of its own area may).
+  r.contains_pointer = rect_contains_pointer(rect) && g.HoveredWindow && layer_->window &&
+                       g.HoveredWindow->RootWindow == layer_->window->RootWindow;
 
   // ImGui's hover and press bookkeeping runs against the layer's window.
   ImGuiWindow* saved = g.CurrentWindow;
