@@ -56,8 +56,8 @@ void run(benchmark::State& bench, const std::string& text) {
 }
 
 const std::string kContent =
-    "Hey everyone, the build on the release branch is green again; I pushed the fix for the "
-    "reconnect loop. Could someone try it tonight?";
+    "Hey, the release build is green again; I pushed the fix for the "
+    "reconnect loop.";
 
 // A group message that mentions nobody: parsed, decided, not notified (the common case).
 void BM_GroupMessageNoNotification(benchmark::State& bench) {

@@ -31,7 +31,9 @@ struct Transfer {
   const HttpRequest* request = nullptr;
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+// The callbacks run inside libcurl's C frames, so no exception may leave them: a failure
+// aborts the transfer instead.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) try {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   std::string_view line(data, n);
@@ -46,9 +48,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         {std::string(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
   }
   return n;
+} catch (...) {
+  return 0;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) try {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   if (t->answer.body.size() + n > t->settings->max_body_bytes) {
@@ -57,11 +61,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
   t->answer.body.append(data, n);
   return n;
+} catch (...) {
+  return CURL_WRITEFUNC_ERROR;
 }
 
-std::size_t on_read(char* buf, std::size_t size, std::size_t count, void* user) {
+std::size_t on_read(char* buf, std::size_t size, std::size_t count, void* user) try {
   auto* t = static_cast<Transfer*>(user);
   return t->request->body_reader(buf, size * count);
+} catch (...) {
+  return CURL_READFUNC_ABORT;
 }
 
 struct SlistDeleter {
@@ -143,6 +151,8 @@ std::expected<HttpAnswer, std::string> HttpAgent::perform(const HttpRequest& req
   curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // libcurl sends no User-Agent by default; the agent names the library, never the program.
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl/" LIBCURL_VERSION);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);

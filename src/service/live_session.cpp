@@ -9,22 +9,35 @@ namespace {
 
 constexpr std::size_t kMaxJsonDepth = 512;
 
-// Parses one frame as JSON; nesting deeper than any real event is refused so that a hostile frame
-// cannot exhaust the stack when the value is later walked.
-std::optional<nlohmann::json> parse_frame(std::string_view text) {
+// Whether brackets outside strings nest deeper than the limit. Cheaper than a parser callback,
+// and it keeps a hostile frame from exhausting the stack when the value is later walked.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
   std::size_t depth = 0;
-  bool too_deep = false;
-  auto guard = [&](int, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start || event == E::array_start) {
-      if (++depth > kMaxJsonDepth) too_deep = true;
-    } else if (event == E::object_end || event == E::array_end) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
-    return !too_deep;
-  };
-  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/false);
-  if (too_deep || value.is_discarded()) return std::nullopt;
+  }
+  return false;
+}
+
+// Parses one frame as JSON; none for text that is not JSON or nests deeper than any real event.
+std::optional<nlohmann::json> parse_frame(std::string_view text) {
+  if (nests_deeper_than(text, kMaxJsonDepth)) return std::nullopt;
+  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
@@ -70,9 +83,10 @@ class Session {
   // Runs one open connection. False when the thread is to end (stop flag).
   bool serve(LiveSocket& socket) {
     set_live_read_timeout(socket, kLiveReadTimeout);
+    // Read before the UI hears of the connection, so a test clock moved on "up" counts.
+    auto keep_alive_from = clock_.now();
     post(AppEvent::LiveStatus{true});
     repaint();
-    auto keep_alive_from = clock_.now();
     for (;;) {
       if (stopped()) {
         socket.close();

@@ -84,6 +84,8 @@ TEST_F(ApiRequest, HeadersAndBodyFollowTokenAndBody) {
     EXPECT_EQ(c.sent_body, r.body);
     EXPECT_EQ(std::nullopt, r.header("Expect"));
     EXPECT_EQ(std::nullopt, r.header("Transfer-Encoding"));
+    EXPECT_EQ("*/*", r.header("Accept"));
+    EXPECT_TRUE(r.header("User-Agent").value_or("").starts_with("libcurl/"));
     if (!c.sent_body.empty()) {
       EXPECT_EQ(std::to_string(c.sent_body.size()), r.header("Content-Length"));
     }

@@ -40,6 +40,7 @@ TEST_F(HttpAgentTest, AnswerCarriesOnlyTheFinalResponsesHeadersInOrder) {
     if (r.target == "/start") {
       a.status = 302;
       a.headers = {{"Location", "/end"}, {"Set-Cookie", "chat_session=from-redirect"}};
+      a.body = "<a href=/end>moved</a>";
     } else {
       a.headers = {{"Set-Cookie", "one=1"}, {"X-Other", "x"}, {"set-cookie", "two=2; Path=/"}};
       a.body = "done";

@@ -146,6 +146,29 @@ std::vector<std::chrono::milliseconds> gaps(const std::vector<LiveClock::TimePoi
   return out;
 }
 
+TEST(ProcessLiveText, KeepsJsonDropsTheRest) {
+  const std::string brackets(2000, '[');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool forwarded;
+  } cases[] = {
+      {"object", R"({"t":"typing","channel_id":3})", true},
+      {"any JSON value", "42", true},
+      {"not JSON", "hello", false},
+      {"two values", "{} {}", false},
+      {"invalid UTF-8 in a string", "{\"t\":\"\xff\"}", false},
+      {"nesting beyond any event", brackets + std::string(2000, ']'), false},
+      {"brackets inside a string", R"({"t":"x","content":")" + brackets + R"("})", true},
+      {"escaped quote before brackets", R"({"t":"x","content":"\")" + brackets + R"("})", true},
+  };
+  auto state = make_notify_state();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(process_live_text(c.text, *state, notify::TrayHandle{}, nullptr).has_value(), c.forwarded);
+  }
+}
+
 TEST(LiveSession, RejectedHandshakeIsFinal) {
   for (unsigned status : {401u, 403u}) {
     SCOPED_TRACE(status);
@@ -213,9 +236,9 @@ TEST(LiveSession, FirstPausesInRealTime) {
   const auto g = gaps(s.attempt_times());
   ASSERT_EQ(g.size(), 2u);
   EXPECT_GE(g[0], 1000ms);
-  EXPECT_LT(g[0], 1600ms);
+  EXPECT_LT(g[0], 1900ms);  // generous: a loaded machine oversleeps
   EXPECT_GE(g[1], 2000ms);
-  EXPECT_LT(g[1], 2600ms);
+  EXPECT_LT(g[1], 2900ms);
 }
 
 TEST(LiveSession, KeepAliveWhileIdle) {

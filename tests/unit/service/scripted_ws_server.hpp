@@ -55,6 +55,18 @@ class WsConn {
     http::write(ws_.next_layer(), res, ec);
     ws_.next_layer().shutdown(tcp::socket::shutdown_both, ec);
   }
+  // A plain HTTP answer, for scripts that also stand in for the API.
+  void respond(unsigned status, const std::string& body, const std::string& set_cookie = {}) {
+    http::response<http::string_body> res{static_cast<http::status>(status), request_.version()};
+    res.set(http::field::content_type, "application/json");
+    if (!set_cookie.empty()) res.set(http::field::set_cookie, set_cookie);
+    res.keep_alive(false);
+    res.body() = body;
+    res.prepare_payload();
+    boost::system::error_code ec;
+    http::write(ws_.next_layer(), res, ec);
+    ws_.next_layer().shutdown(tcp::socket::shutdown_send, ec);
+  }
   bool accept() {
     boost::system::error_code ec;
     ws_.read_message_max(64 * 1024 * 1024);
