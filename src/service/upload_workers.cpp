@@ -3,9 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <expected>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 std::expected<std::vector<std::uint8_t>, std::string> read_upload_file(const std::filesystem::path& path,
                                                                        const std::string& name) {
   auto failure = [&name](int error) {
-    return std::unexpected(fmt::format("couldn't read {}: {}", name, std::strerror(error)));
+    return std::unexpected(fmt::format("couldn't read {}: {}", name, std::generic_category().message(error)));
   };
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return failure(errno);
@@ -46,7 +47,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_upload_file(const std
 
 bool upload_file_thread(WorkerContext context, std::filesystem::path path, std::string name,
                         std::uint64_t upload_id) {
-  // The progress callback holds copies of its own, as it may outlive nothing but the upload.
+  // The progress callback posts through copies of its own of the sender and the repaint request.
   WorkerContext progress_context = context;
   return run_worker(
       std::move(context),
