@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "service/records.hpp"
 #include "service/staged_update.hpp"
 #include "toolkit/color.hpp"
+#include "toolkit/input.hpp"
 #include "ui/dialog.hpp"
 #include "ui/overlays.hpp"
 
@@ -102,6 +104,16 @@ class ChatApp {
 
   ChatApp(const ChatApp&) = delete;
   ChatApp& operator=(const ChatApp&) = delete;
+
+  // --- slots the window runner calls besides the frame and the shut-down ---
+  void save_state() {}
+  static constexpr std::chrono::seconds state_save_interval() { return std::chrono::seconds(30); }
+  // Grey 12 at alpha 180, premultiplied, as normalised red, green, blue and alpha.
+  static constexpr std::array<float, 4> backdrop_color() {
+    return {9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
+  }
+  static constexpr bool keeps_widget_memory() { return true; }
+  void filter_raw_input(tk::RawInput& /*input*/) {}
 
   // --- queries and setters ---
   svc::User user_display(std::int64_t user_id) const;

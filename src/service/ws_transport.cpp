@@ -121,6 +121,12 @@ std::expected<WsUrl, std::string> redirect_target(const WsUrl& from, std::string
   return next;
 }
 
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 bool is_ip_literal(const std::string& host) {
   boost::system::error_code ec;
   net::ip::make_address(host, ec);
@@ -409,8 +415,12 @@ std::expected<LiveSocket, WsError> ws_connect_to(std::string_view base,
     if (!url) return std::unexpected(WsError{url.error(), std::nullopt});
     const std::string origin(base);
     const auto deadline = Clock::now() + options.timeout;
+    const WsUrl first = *url;
     for (int redirects = 0;; ++redirects) {
-      Attempt attempt = attempt_once(*url, origin, token, options, deadline);
+      // The session cookie goes only where the stream was asked for, never in clear text.
+      const bool same_place =
+          iequals(url->host, first.host) && url->port == first.port && (url->tls || !first.tls);
+      Attempt attempt = attempt_once(*url, origin, same_place ? token : std::nullopt, options, deadline);
       if (attempt.impl) return LiveSocket(std::move(attempt.impl));
       if (!attempt.redirect) return std::unexpected(std::move(*attempt.error));
       if (redirects == kMaxWsRedirects) {

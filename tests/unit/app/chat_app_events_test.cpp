@@ -537,3 +537,35 @@ TEST_F(ChatAppTest, StartedCallWindowsAreKeptOnlyWhenAwaited) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(ChatAppTest, SigningInWithTheSchoolDomainSwitchesToHebrew) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> mail;
+    bool chosen;
+    bool hebrew;
+  };
+  const Case cases[] = {
+      {"domain in another letter case", "Dana@Quorb.ORG.il", false, true},
+      {"language chosen by the user", "dana@quorb.org.il", true, false},
+      {"other domain", "dana@example.org.il", false, false},
+      {"exactly the domain", "@quorb.org.il", false, true},
+      {"no mail", std::nullopt, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& a = make_app();
+    i18n::set_ui_hebrew(false);
+    a.language_chosen = c.chosen;
+    auto me = user(1, "dana");
+    me.mail = c.mail;
+    a.handle_event(svc::AppEvent::SignedIn{me}, true);
+    EXPECT_EQ(i18n::ui_is_hebrew(), c.hebrew);
+  }
+}
+
+}  // namespace
+}  // namespace apptest

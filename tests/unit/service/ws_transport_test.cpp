@@ -102,6 +102,35 @@ TEST(WsConnect, FollowsAtMostThreeRedirects) {
   }
 }
 
+TEST(WsConnect, SessionCookieStaysWithTheAskedHost) {
+  struct Case {
+    const char* name;
+    bool other_host;
+    bool cookie_follows;
+  } cases[] = {{"same host", false, true}, {"other host name", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool other_host = c.other_host;
+    ScriptedWsServer server([other_host](WsConn& conn) {
+      if (conn.index() == 0) {
+        const std::string port(conn.request()[test::http::field::host]);
+        const std::string where = port.substr(port.find(':'));
+        return conn.reject(307, other_host ? "http://localhost" + where + "/moved" : "/moved");
+      }
+      conn.accept();
+      conn.record_until_closed();
+    });
+    auto socket = ws_connect_to(server.base(), "secret");
+    ASSERT_TRUE(socket.has_value()) << socket.error().description;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].count(test::http::field::cookie), 1u);
+    EXPECT_EQ(requests[1].count(test::http::field::cookie), c.cookie_follows ? 1u : 0u);
+    EXPECT_EQ(std::string(requests[1][test::http::field::origin]), server.base());
+    socket->close();
+  }
+}
+
 TEST(WsConnect, FailsWithoutStatusWhenNothingListens) {
   unsigned short port;
   {
