@@ -1,0 +1,22 @@
+#include "service/live_clock.hpp"
+
+#include <thread>
+
+namespace svc {
+
+namespace {
+
+class RealLiveClock final : public LiveClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  void sleep_for(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+}  // namespace
+
+LiveClock& real_live_clock() {
+  static RealLiveClock clock;
+  return clock;
+}
+
+}  // namespace svc
