@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_hooks.hpp"
+#include "app/window_hooks.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
 #include "notify/balloon_queue.hpp"
@@ -28,6 +30,7 @@
 #include "service/records.hpp"
 #include "service/staged_update.hpp"
 #include "toolkit/color.hpp"
+#include "toolkit/context.hpp"
 #include "toolkit/input.hpp"
 #include "ui/dialog.hpp"
 #include "ui/overlays.hpp"
@@ -128,6 +131,17 @@ class ChatApp {
   // --- events ---
   void handle_event(svc::AppEvent event, bool window_active);
   void handle_live_event(const nlohmann::json& frame, bool window_active);
+  // New participants of a voice channel; rings for a direct call someone else started.
+  void on_voice_event(std::int64_t channel_id, const nlohmann::json& members, bool may_ring);
+  // The users typing in a channel now, as display records.
+  std::vector<svc::User> typing_users(std::int64_t channel_id) const;
+
+  // --- the frame (chat_app_frame.cpp) ---
+  // Per-frame work: events, tray hiding, notification state, the screen, ring and call timers.
+  // `previous_cpu_seconds` is the runner's CPU time of the previous frame, when it reports one.
+  void run_frame(tk::Context& ctx, std::optional<double> previous_cpu_seconds = std::nullopt);
+  void shut_down();
+  void run_call_work(tk::Context& ctx, std::chrono::steady_clock::time_point now);
 
   // --- actions ---
   void start_sign_in(bool guest);
@@ -233,6 +247,20 @@ class ChatApp {
   bool members_shown = false;
   bool notifications = true;
   bool sound = true;
+  // Set by a live message that wants the user's attention; the frame sends the window command.
+  bool attention_wanted = false;
+  // Clocks, replaceable so tests run the timers fast.
+  std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<std::int64_t()> utc_now_ms;  // none: the system clock
+  // The native window the frame hides, shows and asks about (the X11 layer by default).
+  std::shared_ptr<WindowHooks> window_hooks;
+  // Call seams, filled by the calls subsystem: joining a ringing call, and starting a call
+  // window (no channel: the standby window) with its title and route.
+  std::function<void(std::int64_t channel_id)> join_call;
+  std::function<void(std::optional<std::int64_t> channel_id, std::string title, std::string route)>
+      launch_call_window;
 
  private:
   ChatApp(svc::EventSender tx, svc::EventReceiver rx);

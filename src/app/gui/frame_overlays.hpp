@@ -1,0 +1,32 @@
+#pragma once
+
+// What the frame draws itself above the screens: the stand-in for a screen, the dialog
+// backdrop, the update banner, the incoming-call card and the flash line.
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "service/records.hpp"
+#include "theme/palette.hpp"
+#include "toolkit/context.hpp"
+#include "ui/overlays.hpp"
+
+namespace app {
+
+inline constexpr tk::Vec2 kCallCardSize{340.0f, 132.0f};
+inline constexpr float kCallCardMargin = 20.0f;
+
+// Fills the central panel and names the screen in its middle.
+void draw_screen_placeholder(tk::Context& ctx, const theme::Palette& palette, std::string_view screen);
+// A dark layer over the whole screen; true when it was clicked.
+bool draw_dialog_backdrop(tk::Context& ctx, const tk::Rect& screen, const theme::Palette& palette);
+// True when its Restart button was clicked.
+bool draw_update_banner(tk::Context& ctx, const theme::Palette& palette);
+// 0 nothing, 1 Decline, 2 Join (Join wins when both were clicked in one frame).
+int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, const svc::User& caller);
+// Expires the flash after its time and repaints while one shows.
+void draw_flash_line(tk::Context& ctx, const theme::Palette& palette, std::optional<ui::Flash>& flash,
+                     std::chrono::steady_clock::time_point now);
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/runner.hpp"
+
+namespace app {
+
+// The embedded window icon decoded to RGBA; none when it does not decode.
+std::shared_ptr<const tk::IconData> window_icon();
+
+// Title, size, smallest size and icon of the main window.
+tk::NativeOptions window_options();
+
+// Opens the main window and runs the application until the window closes for good.
+// The error of the runner when no window could be made.
+std::expected<void, std::string> run_main_window(std::vector<std::string> args);
+
+}  // namespace app

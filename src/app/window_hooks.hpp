@@ -1,0 +1,35 @@
+#pragma once
+
+// The native windows the frame looks at besides its own toolkit context: the main window found
+// by its title, the call window laid over the voice bar, and the ringtone. The default form
+// talks to the X display; tests record.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace app {
+
+inline constexpr const char* kMainWindowTitle = "QUORB Chat";
+
+class WindowHooks {
+ public:
+  virtual ~WindowHooks() = default;
+  // Found by its title and not shown. A window that is not found is not hidden.
+  virtual bool main_window_hidden() { return false; }
+  virtual void hide_main_window() {}
+  // The call window: a child of the main window of the given class, once it exists.
+  virtual std::optional<unsigned long> find_call_window(const std::string& /*window_class*/) { return {}; }
+  // Lets the main window clip its children, so the call window is not painted over.
+  virtual void clip_children() {}
+  virtual void place_window(unsigned long /*window*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+  virtual bool main_window_has_focus() { return true; }
+  virtual void focus_main_window() {}
+  virtual void stop_sound() {}
+};
+
+// The X11 form: the main window by its title through the platform layer.
+std::shared_ptr<WindowHooks> make_x11_window_hooks();
+
+}  // namespace app
