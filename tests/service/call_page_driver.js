@@ -1,0 +1,67 @@
+// Runs the call page's script without a browser: a stub document, a stub WebSocket and a
+// recording QUORBApp bridge. Usage: node call_page_driver.js PAGE SEARCH HASH STEPS_JSON BRIDGE
+// Prints {"reports": [...], "ended": n, "sockets": [{"url", "sent"}], "error": text|null}.
+"use strict";
+const fs = require("fs");
+const vm = require("vm");
+
+const [page, search, hash, stepsJson, bridge] = process.argv.slice(2);
+const html = fs.readFileSync(page, "utf8");
+const script = html.slice(html.indexOf("<script>") + 8, html.lastIndexOf("</script>"));
+
+const out = { reports: [], ended: 0, sockets: [], error: null };
+function element() {
+  return { textContent: "", className: "", appendChild() {}, setAttribute() {} };
+}
+const elements = {};
+class StubSocket {
+  constructor(url) {
+    this.url = url;
+    this.readyState = 0;
+    this.record = { url, sent: [] };
+    out.sockets.push(this.record);
+    StubSocket.last = this;
+  }
+  send(text) { this.record.sent.push(JSON.parse(text)); }
+  close() { this.readyState = 3; }
+}
+const window = {
+  location: { search, hash, host: "127.0.0.1:9", protocol: "http:", pathname: "/" },
+  document: {
+    getElementById: (id) => (elements[id] = elements[id] || element()),
+    createElement: element,
+    body: element(),
+    documentElement: {},
+  },
+  WebSocket: StubSocket,
+  URLSearchParams,
+  JSON,
+  Number,
+  Math,
+  String,
+};
+if (bridge === "yes") {
+  window.QUORBApp = { state: (text) => out.reports.push(JSON.parse(text)), ended: () => out.ended++ };
+}
+window.window = window;
+const context = vm.createContext(window);
+try {
+  vm.runInContext(script, context);
+  for (const step of JSON.parse(stepsJson)) {
+    const socket = StubSocket.last;
+    if (step.ctl) {
+      window.QUORBCtl[step.ctl](...(step.args || []));
+    } else if (step.socket === "open") {
+      socket.readyState = 1;
+      socket.onopen();
+    } else if (step.socket === "message") {
+      socket.onmessage({ data: JSON.stringify(step.data) });
+    } else if (step.socket === "close") {
+      socket.readyState = 3;
+      socket.onclose();
+    }
+  }
+} catch (e) {
+  out.error = String(e);
+}
+process.stdout.write(JSON.stringify(out));

@@ -1,0 +1,1 @@
+"""A stateful stand-in of the chat service, for end-to-end tests and local runs."""

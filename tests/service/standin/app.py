@@ -1,0 +1,56 @@
+"""Puts the routes, the state and the middleware together into one application."""
+
+from __future__ import annotations
+
+import asyncio
+import shutil
+from typing import Optional
+
+from aiohttp import web
+
+from . import api_account, api_groups, api_messages, calls, control, live, updates, uploads
+from .demo import seed_demo
+from .hub import Hub
+from .recorder import MAX_UPLOAD, Recorder
+from .store import Store
+
+
+def build_app(test_control: bool = False, school_domain: Optional[str] = None,
+              country: Optional[str] = None, demo: bool = False) -> tuple[web.Application, list[str]]:
+    recorder = Recorder(enabled=test_control)
+    store = Store()
+    if school_domain:
+        store.settings.school_domain = school_domain
+    if country:
+        store.settings.country = country
+    hub = Hub(store, recorder)
+    # One byte over the largest upload: the reader refuses a body that reaches the limit.
+    app = web.Application(middlewares=[recorder.middleware], client_max_size=MAX_UPLOAD + 1)
+    app["store"] = store
+    app["hub"] = hub
+    app["recorder"] = recorder
+    app["calls"] = calls.Calls(store, hub)
+    app["updates"] = updates.UpdateOffer()
+    for table in (api_account.routes, api_messages.routes, api_groups.routes, uploads.routes,
+                  live.routes, calls.routes, updates.routes):
+        app.add_routes(table)
+    if test_control:
+        app.add_routes(control.routes)
+    # Last: update downloads live at whatever path the manifest names.
+    app.router.add_route("*", "/{tail:.*}", updates.download)
+    notes = seed_demo(store) if demo else []
+
+    async def background(app: web.Application):
+        task = asyncio.create_task(calls.sweeper(app))
+        yield
+        task.cancel()
+        shutil.rmtree(store.upload_dir, ignore_errors=True)
+
+    async def close_sockets(app: web.Application) -> None:
+        # Open sockets would otherwise hold the shut-down until its time-out.
+        for conn in list(hub.connections.values()) + list(app["calls"].connections.values()):
+            await conn.ws.close(code=1001)
+
+    app.cleanup_ctx.append(background)
+    app.on_shutdown.append(close_sockets)
+    return app, notes

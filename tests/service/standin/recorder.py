@@ -1,0 +1,168 @@
+"""What the client sent, and the faults tests ask for: the middleware in front of every route."""
+
+from __future__ import annotations
+
+import asyncio
+import json
+import time
+from dataclasses import dataclass
+from typing import Optional
+
+from aiohttp import web
+
+from .store import ApiError
+
+BODY_KEPT = 65536
+CONTROL_PREFIX = "/_test/"
+MAX_UPLOAD = 26_214_400
+
+
+@dataclass
+class Fault:
+    path: str
+    method: Optional[str]  # None matches every method
+    prefix: bool
+    remaining: int
+    status: Optional[int]  # None: answer normally after the delay
+    body: Optional[str]
+    headers: dict
+    delay_ms: int
+    drop: bool  # close the connection without an answer
+
+    def matches(self, request: web.Request) -> bool:
+        if self.method and self.method.upper() != request.method:
+            return False
+        path = request.path
+        return path.startswith(self.path) if self.prefix else path == self.path
+
+
+def fault_from_json(spec: dict) -> Fault:
+    if not isinstance(spec.get("path"), str) or not spec["path"].startswith("/"):
+        raise ApiError(400, "fault needs a path beginning with /")
+    body = spec.get("body")
+    if "json" in spec:
+        body = json.dumps(spec["json"], ensure_ascii=False, separators=(",", ":"))
+    if body is not None and not isinstance(body, str):
+        raise ApiError(400, "fault body must be text (or use json)")
+    return Fault(
+        path=spec["path"],
+        method=spec.get("method"),
+        prefix=bool(spec.get("prefix", False)),
+        remaining=int(spec.get("count", 1)),
+        status=spec.get("status"),
+        body=body,
+        headers=dict(spec.get("headers") or {}),
+        delay_ms=int(spec.get("delay_ms", 0)),
+        drop=bool(spec.get("drop", False)),
+    )
+
+
+def error_response(status: int, text: str) -> web.Response:
+    return web.json_response({"error": text}, status=status)
+
+
+class Recorder:
+    """Keeps traffic only for the test control; a local run would otherwise grow without end."""
+
+    def __init__(self, enabled: bool = True) -> None:
+        self.enabled = enabled
+        self.requests: list[dict] = []
+        self.frames: list[dict] = []
+        self.faults: list[Fault] = []
+        self.seq = 0
+
+    def clear(self) -> None:
+        self.requests.clear()
+        self.frames.clear()
+        self.faults.clear()
+
+    def _next(self) -> int:
+        self.seq += 1
+        return self.seq
+
+    def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live") -> None:
+        if not self.enabled:
+            return
+        self.frames.append({
+            "seq": self._next(), "time_ms": int(time.time() * 1000), "dir": direction,
+            "conn": connection, "user": user_id, "text": text, "kind": kind,
+        })
+
+    def take_fault(self, request: web.Request) -> Optional[Fault]:
+        for fault in self.faults:
+            if fault.remaining > 0 and fault.matches(request):
+                fault.remaining -= 1
+                if fault.remaining == 0:
+                    self.faults.remove(fault)
+                return fault
+        return None
+
+    async def record(self, request: web.Request) -> None:
+        body = b""
+        too_large = None
+        if request.can_read_body:
+            try:
+                body = await request.read()
+            except web.HTTPRequestEntityTooLarge as error:
+                too_large = error
+        self.requests.append({
+            "seq": self._next(),
+            "time_ms": int(time.time() * 1000),
+            "method": request.method,
+            "path": request.path,
+            "raw_path": request.raw_path,
+            "query": request.query_string,
+            # Kept as a list: repeated headers and their order matter to header tests.
+            "headers": [[k, v] for k, v in request.headers.items()],
+            "body": body[:BODY_KEPT].decode("utf-8", errors="replace"),
+            "body_size": request.content_length if too_large else len(body),
+        })
+        if too_large:
+            raise too_large
+
+    @staticmethod
+    async def apply(fault: Fault, request: web.Request) -> Optional[web.Response]:
+        if fault.delay_ms:
+            await asyncio.sleep(fault.delay_ms / 1000)
+        if fault.drop:
+            if request.transport:
+                request.transport.abort()
+            raise asyncio.CancelledError()
+        if fault.status is None:
+            return None
+        content_type = None if "Content-Type" in fault.headers else "application/json"
+        return web.Response(status=fault.status, text=fault.body or "", headers=fault.headers,
+                            content_type=content_type)
+
+    @web.middleware
+    async def middleware(self, request: web.Request, handler):
+        control = request.path.startswith(CONTROL_PREFIX)
+        try:
+            if not control and self.enabled:
+                await self.record(request)
+                fault = self.take_fault(request)
+                if fault:
+                    answer = await self.apply(fault, request)
+                    if answer is not None:
+                        return answer
+            if not control:
+                check_origin(request)
+            return await handler(request)
+        except ApiError as refusal:
+            return error_response(refusal.status, refusal.text)
+        except web.HTTPRequestEntityTooLarge:
+            return error_response(413, "files can be up to 25 MB")
+        except web.HTTPException as http:
+            if http.status >= 400 and request.path.startswith("/api/"):
+                return error_response(http.status, http.reason.lower())
+            raise
+
+
+def check_origin(request: web.Request) -> None:
+    """Refuses writes whose Origin names another site, as a browser-facing service must."""
+    origin = request.headers.get("Origin")
+    if origin is None or request.method in ("GET", "HEAD", "OPTIONS"):
+        return
+    host = request.headers.get("Host", "")
+    if origin != f"http://{host}":
+        raise ApiError(403, f"requests must come from {host}")

@@ -1,0 +1,37 @@
+"""The self-update manifest and its download, as a test sets them up."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from typing import Optional
+
+from aiohttp import web
+
+MANIFEST_PATH = "/quorb-chat.json"
+
+routes = web.RouteTableDef()
+
+
+@dataclass
+class UpdateOffer:
+    """Nothing is offered until a test asks: a missing manifest only makes the client log a line."""
+
+    manifest: Optional[str] = None  # the exact body, so tests can serve malformed ones too
+    status: int = 200
+    downloads: dict[str, bytes] = field(default_factory=dict)
+
+
+@routes.get(MANIFEST_PATH)
+async def manifest(request: web.Request) -> web.Response:
+    offer: UpdateOffer = request.app["updates"]
+    if offer.manifest is None:
+        raise web.HTTPNotFound()
+    return web.Response(status=offer.status, text=offer.manifest, content_type="application/json")
+
+
+async def download(request: web.Request) -> web.StreamResponse:
+    offer: UpdateOffer = request.app["updates"]
+    content = offer.downloads.get(request.path)
+    if content is None or request.method not in ("GET", "HEAD"):
+        raise web.HTTPNotFound()
+    return web.Response(body=content, content_type="application/octet-stream")

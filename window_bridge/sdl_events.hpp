@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window_bridge/native_event.hpp"
+
+union SDL_Event;
+
+namespace wb {
+
+// The W3C code value of an SDL scancode ("KeyA", "Numpad7", "Enter"), for the keys the bridge
+// maps; others give nothing.
+std::optional<std::string_view> code_from_scancode(int scancode);
+
+// The logical key of an SDL keycode in the current layout.
+LogicalKey logical_from_keycode(int keycode);
+
+// Turns SDL's events for one window into the bridge's native events. SDL reports a typed
+// character apart from its key press, and input-method text as editing and text events, so the
+// translator remembers whether a composition is under way.
+class SdlEventTranslator {
+ public:
+  // `inner_px` is the window's drawable size, for touch positions SDL gives as fractions.
+  std::vector<NativeWindowEvent> translate(const SDL_Event& event, double inner_width_px,
+                                           double inner_height_px, double scale_factor);
+
+ private:
+  bool composing_ = false;
+  NativeModifiers modifiers_;
+};
+
+}  // namespace wb

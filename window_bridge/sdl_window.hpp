@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "window_bridge/native_window.hpp"
+#include "window_bridge/window_setup.hpp"
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace wb {
+
+// The scale factor of a display: the X display's DPI (Xft.dpi, else the screen's own), else the
+// DPI SDL measures, over 96; 1 when none can be read. SDL itself does not scale on X11.
+double display_scale_factor(int display_index);
+
+// Opens an SDL window with an OpenGL context flag from the creation attributes. Returns null and
+// leaves SDL's error text when the window cannot be made.
+SDL_Window* create_sdl_window(const WindowAttributes& attributes);
+
+class SdlWindow final : public NativeWindow {
+ public:
+  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SDL_Window* sdl() const { return window_; }
+
+  double scale_factor() const override;
+  PixelSize inner_size() const override;
+  PixelPos inner_position() const override;
+  PixelSize outer_size() const override;
+  PixelPos outer_position() const override;
+  std::optional<PixelSize> monitor_size() const override;
+  std::string title() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  bool is_fullscreen() const override;
+  bool has_focus() const override;
+  bool is_visible() const override;
+
+  void set_cursor_visible(bool visible) override;
+  void set_cursor(NativeCursor cursor) override;
+  void set_ime_allowed(bool allowed) override;
+  void set_ime_cursor_area(PixelPos pos, PixelSize size) override;
+
+  void set_title(const std::string& title) override;
+  void set_transparent(bool on) override;
+  void set_visible(bool on) override;
+  bool drag_window() override;
+  void set_outer_position(PixelPos pos) override;
+  void request_inner_size(PixelSize size) override;
+  void set_min_inner_size(std::optional<PixelSize> size) override;
+  void set_max_inner_size(std::optional<PixelSize> size) override;
+  void set_resize_increments(std::optional<PixelSize> size) override;
+  bool drag_resize_window(tk::ResizeDirection direction) override;
+  void set_resizable(bool on) override;
+  void set_enabled_buttons(bool close, bool minimize, bool maximize) override;
+  void set_minimized(bool on) override;
+  void set_maximized(bool on) override;
+  void set_fullscreen(bool on) override;
+  void set_decorations(bool on) override;
+  void set_window_level(tk::WindowLevel level) override;
+  bool set_icon(const tk::IconData* icon) override;
+  void focus_window() override;
+  void request_user_attention(std::optional<tk::UserAttention> kind) override;
+  void set_theme(std::optional<tk::Theme> theme) override;
+  void set_content_protected(bool on) override;
+  bool set_cursor_position(PixelPos pos) override;
+  bool set_cursor_grab(tk::CursorGrab grab) override;
+  bool set_cursor_hittest(bool hittest) override;
+  bool is_system_active() const override;
+
+ private:
+  SDL_Window* window_;
+  std::array<SDL_Cursor*, 12> cursors_{};
+};
+
+}  // namespace wb
