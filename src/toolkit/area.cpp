@@ -35,7 +35,7 @@ Response Area::show(Context& ctx, const std::function<void(Ui&)>& add_contents) 
   ImGui::SetNextWindowSize(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
   ImGui::Begin(name, nullptr, flags);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  LayerState& layer = impl.add_layer(id_, order_, window, ctx.recorder_, ctx.pixels_per_point());
+  LayerState& layer = impl.add_layer(ctx, id_, order_, window);
 
   const Rect max_rect = size_ ? Rect::from_min_size(pos, *size_)
                               : Rect(pos, {std::max(pos.x, screen.max.x), std::max(pos.y, screen.max.y)});

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "toolkit/context_impl.hpp"
+#include "toolkit/layout_job.hpp"
 #include "toolkit/response.hpp"
 
 namespace tk {
@@ -46,13 +47,13 @@ void ContextHandle::set_waker(std::function<void()> waker) const {
   shared_->waker = std::move(waker);
 }
 
-LayerState& Context::Impl::add_layer(Id id, Order order, ImGuiWindow* window, PaintSink* recorder,
-                                     float ppp) {
+LayerState& Context::Impl::add_layer(Context& ctx, Id id, Order order, ImGuiWindow* window) {
   LayerState& layer = layers.emplace_back();
   layer.id = id;
   layer.order = order;
   layer.window = window;
-  layer.sink = std::make_unique<DrawListSink>(window->DrawList, ppp, recorder);
+  layer.sink = std::make_unique<DrawListSink>(window->DrawList, ctx.pixels_per_point(), ctx.recorder_,
+                                              ctx.fonts_.get(), ctx.font_texture());
   window_orders[window->ID] = order;
   return layer;
 }
@@ -87,7 +88,13 @@ ImDrawData* frame_draw_data(Context& ctx) {
   return ImGui::GetDrawData();
 }
 
-Context::Context() : impl_(std::make_unique<Impl>()), shared_(std::make_shared<ContextHandle::Shared>()) {
+Context::Context()
+    : impl_(std::make_unique<Impl>()),
+      shared_(std::make_shared<ContextHandle::Shared>()),
+      fonts_(std::make_unique<Fonts>()) {
+  atlas_texture_ =
+      shared_->textures.reserve("glyph-atlas", static_cast<std::uint32_t>(fonts_->atlas().width()),
+                                static_cast<std::uint32_t>(fonts_->atlas().height()), {});
   ImGuiContext* previous = ImGui::GetCurrentContext();
   impl_->imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(impl_->imgui);
@@ -116,6 +123,50 @@ Context::Context() : impl_(std::make_unique<Impl>()), shared_(std::make_shared<C
 
 Context::~Context() {
   ImGui::DestroyContext(impl_->imgui);
+}
+
+void Context::set_fonts(FontDefinitions definitions) {
+  fonts_->set_definitions(std::move(definitions));
+  atlas_sent_ = false;
+}
+
+std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
+  return fonts_->layout(std::move(job));
+}
+
+void Context::upload_atlas() {
+  GlyphAtlas& atlas = fonts_->atlas();
+  auto dirty = atlas.take_dirty();
+  if (!dirty || dirty->empty()) return;
+  const int w = atlas.width(), h = atlas.height();
+  const std::vector<std::uint8_t>& alpha = atlas.alpha();
+  if (!atlas_sent_ || (dirty->w == w && dirty->h == h)) {
+    // After a reset only the rows in use need pixels; the rest of the texture is cleared.
+    shared_->textures.clear(atlas_texture_);
+    atlas_sent_ = true;
+    int last = -1;
+    for (int y = h - 1; y >= 0 && last < 0; --y) {
+      const std::uint8_t* row = alpha.data() + std::size_t(y) * w;
+      if (std::any_of(row, row + w, [](std::uint8_t a) { return a != 0; })) last = y;
+    }
+    if (last < 0) return;
+    *dirty = AtlasRegion{0, 0, w, last + 1};
+  }
+  // White texels with the coverage as alpha.
+  ColorImage patch{static_cast<std::uint32_t>(dirty->w), static_cast<std::uint32_t>(dirty->h), {}};
+  patch.rgba.resize(std::size_t(dirty->w) * dirty->h * 4);
+  std::uint8_t* out = patch.rgba.data();
+  for (int y = 0; y < dirty->h; ++y) {
+    const std::uint8_t* src = alpha.data() + std::size_t(dirty->y + y) * w + dirty->x;
+    for (int x = 0; x < dirty->w; ++x) {
+      out[0] = out[1] = out[2] = 255;
+      out[3] = src[x];
+      out += 4;
+    }
+  }
+  shared_->textures.update(
+      atlas_texture_, std::move(patch),
+      std::pair(static_cast<std::uint32_t>(dirty->x), static_cast<std::uint32_t>(dirty->y)));
 }
 
 const Style& Context::style() const {
@@ -198,6 +249,8 @@ void Context::begin_frame(RawInput raw) {
   input_.raw_ = std::move(raw);
 
   ImGui::NewFrame();
+  fonts_->begin_frame(input_.pixels_per_point_);
+  atlas_generation_ = fonts_->atlas().generation();
 
   PointerState& p = input_.pointer_;
   p = {};
@@ -264,6 +317,9 @@ void Context::finish_focus() {
 FrameOutput Context::end_frame() {
   impl_->make_current();
   finish_focus();
+  // Galleys painted before the atlas started over this frame point at glyphs that are gone.
+  if (fonts_->atlas().generation() != atlas_generation_) request_repaint();
+  upload_atlas();
   ImGui::EndFrame();
   impl_->reorder_windows();
   ImGui::Render();

@@ -6,12 +6,14 @@
 #include <mutex>
 #include <optional>
 
+#include "toolkit/fonts.hpp"
 #include "toolkit/input.hpp"
 #include "toolkit/input_state.hpp"
 #include "toolkit/memory.hpp"
 #include "toolkit/output.hpp"
 #include "toolkit/painter.hpp"
 #include "toolkit/style.hpp"
+#include "toolkit/text_edit_state.hpp"
 #include "toolkit/textures.hpp"
 
 namespace tk {
@@ -88,6 +90,14 @@ class Context {
   ContextHandle handle() const { return ContextHandle(shared_); }
   TextureManager& textures() { return shared_->textures; }
 
+  // Fonts, the glyph atlas and the layout cache; replaced whole by set_fonts.
+  Fonts& fonts() { return *fonts_; }
+  void set_fonts(FontDefinitions definitions);
+  std::shared_ptr<const Galley> layout(LayoutJob job);
+  TextEditMemory& text_edit_memory() { return text_edits_; }
+  // The glyph atlas as the draw backend knows it.
+  TextureId font_texture() const { return atlas_texture_.id(); }
+
   // The window-bridge's questions.
   bool wants_pointer_input() const;  // the pointer is over an area or in use by a widget
   bool is_using_pointer() const;     // a press or drag on a widget is under way
@@ -107,6 +117,7 @@ class Context {
 
   void note_interaction(const Response& r);
   void finish_focus();
+  void upload_atlas();
 
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<ContextHandle::Shared> shared_;
@@ -120,6 +131,11 @@ class Context {
   float zoom_factor_ = 1.0f;
   std::uint64_t frame_nr_ = 0;
   PaintSink* recorder_ = nullptr;
+  std::unique_ptr<Fonts> fonts_;
+  TextEditMemory text_edits_;
+  TextureHandle atlas_texture_;
+  bool atlas_sent_ = false;
+  std::uint64_t atlas_generation_ = 0;
   bool in_frame_ = false;
 
   // Focus bookkeeping of the running frame.

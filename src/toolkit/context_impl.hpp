@@ -32,8 +32,8 @@ inline ImTextureID to_im(TextureId t) {
 // Paints shapes into one ImGui draw list.
 class DrawListSink : public PaintSink {
  public:
-  DrawListSink(ImDrawList* list, float pixels_per_point, PaintSink* recorder)
-      : list_(list), pixels_per_point_(pixels_per_point), recorder_(recorder) {}
+  DrawListSink(ImDrawList* list, float pixels_per_point, PaintSink* recorder, Fonts* fonts, TextureId atlas)
+      : list_(list), pixels_per_point_(pixels_per_point), recorder_(recorder), fonts_(fonts), atlas_(atlas) {}
   void paint(const Shape& shape, const Rect& clip) override;
 
  private:
@@ -44,6 +44,8 @@ class DrawListSink : public PaintSink {
   ImDrawList* list_;
   float pixels_per_point_;
   PaintSink* recorder_;
+  Fonts* fonts_;
+  TextureId atlas_;
 };
 
 // One area's ImGui window this frame.
@@ -66,7 +68,7 @@ struct Context::Impl {
   Rect last_screen{{0, 0}, {1280, 720}};
 
   void make_current() const { ImGui::SetCurrentContext(imgui); }
-  LayerState& add_layer(Id id, Order order, ImGuiWindow* window, PaintSink* recorder, float ppp);
+  LayerState& add_layer(Context& ctx, Id id, Order order, ImGuiWindow* window);
   void reorder_windows();
 };
 

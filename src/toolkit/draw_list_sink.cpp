@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "toolkit/context_impl.hpp"
+#include "toolkit/galley.hpp"
+#include "toolkit/layout_job.hpp"
 
 namespace tk {
 namespace {
@@ -164,8 +166,38 @@ void DrawListSink::paint(const Shape& shape, const Rect& clip) {
   list_->PopClipRect();
 }
 
-void DrawListSink::galley(const GalleyShape&) {
-  // Drawn once the text layer's galleys carry meshes.
+void DrawListSink::galley(const GalleyShape& g) {
+  if (!g.galley || !atlas_) return;
+  std::shared_ptr<const Galley> galley = g.galley;
+  // A galley laid out before the atlas started over (or at another scale) has UVs that point
+  // at other glyphs: lay its job out again.
+  if (fonts_ && galley->job &&
+      (galley->atlas_generation != fonts_->atlas().generation() ||
+       galley->pixels_per_point != fonts_->pixels_per_point())) {
+    galley = fonts_->layout(*galley->job);
+  }
+  const ImU32 fallback = to_im(g.fallback_color.multiply(g.opacity));
+  const bool fade = g.opacity < 1.0f;
+  list_->PushTextureID(to_im(atlas_));
+  for (const Row& row : galley->rows) {
+    const GalleyMesh& mesh = row.visuals.mesh;
+    if (mesh.empty()) continue;
+    const int vtx = static_cast<int>(mesh.vertices.size());
+    const int idx = static_cast<int>(mesh.indices.size());
+    list_->PrimReserve(idx, vtx);
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const GalleyVertex& v : mesh.vertices) {
+      ImU32 col;
+      if (v.color == kTextFallbackColor) {
+        col = fallback;
+      } else {
+        col = to_im(fade ? v.color.multiply(g.opacity) : v.color);
+      }
+      list_->PrimWriteVtx(to_im(v.pos + g.pos), to_im(v.uv), col);
+    }
+    for (std::uint32_t i : mesh.indices) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+  }
+  list_->PopTextureID();
 }
 
 }  // namespace tk

@@ -15,11 +15,21 @@ void GalleyMesh::add_rect(const Rect& r, Vec2 uv, Color32 color) {
 
 void GalleyMesh::add_rect_uv(const Rect& r, const Rect& uv, Color32 color) {
   const auto base = static_cast<std::uint32_t>(vertices.size());
-  vertices.push_back({r.min, uv.min, color});
-  vertices.push_back({{r.max.x, r.min.y}, {uv.max.x, uv.min.y}, color});
-  vertices.push_back({{r.min.x, r.max.y}, {uv.min.x, uv.max.y}, color});
-  vertices.push_back({r.max, uv.max, color});
-  indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+  vertices.resize(vertices.size() + 4);
+  GalleyVertex* v = &vertices[base];
+  v[0] = {r.min, uv.min, color};
+  v[1] = {{r.max.x, r.min.y}, {uv.max.x, uv.min.y}, color};
+  v[2] = {{r.min.x, r.max.y}, {uv.min.x, uv.max.y}, color};
+  v[3] = {r.max, uv.max, color};
+  const std::size_t i0 = indices.size();
+  indices.resize(i0 + 6);
+  std::uint32_t* ix = &indices[i0];
+  ix[0] = base;
+  ix[1] = base + 1;
+  ix[2] = base + 2;
+  ix[3] = base + 2;
+  ix[4] = base + 1;
+  ix[5] = base + 3;
 }
 
 float Row::x_of_column(std::size_t column) const {

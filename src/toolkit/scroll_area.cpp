@@ -41,7 +41,7 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
   ImGui::BeginChild(id_.fold32(), ImVec2(std::max(outer.width(), 1.0f), std::max(outer.height(), 1.0f)),
                     false, flags);
   ImGuiWindow* child = ImGui::GetCurrentWindow();
-  LayerState& layer = impl.add_layer(id_, ui.layer().order, child, ctx.recorder_, ctx.pixels_per_point());
+  LayerState& layer = impl.add_layer(ctx, id_, ui.layer().order, child);
 
   const float max_offset_before = std::max(0.0f, st.content_height - outer.height());
   bool user_scrolled = false;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/context.hpp"
 #include "toolkit/layout_job.hpp"
 #include "toolkit/text_edit_ops.hpp"
+#include "toolkit/ui.hpp"
 
 namespace tk {
 namespace {
@@ -41,8 +43,9 @@ std::string filter_typed(std::string_view s, bool multiline) {
 
 float TextEdit::wrap_width() const {
   if (!multiline_) return std::numeric_limits<float>::infinity();
-  return std::isfinite(desired_width_) && desired_width_ > 0 ? desired_width_
-                                                             : std::numeric_limits<float>::infinity();
+  // The edit is desired_width wide; its text wraps inside the margins.
+  if (!std::isfinite(desired_width_) || desired_width_ <= 0) return std::numeric_limits<float>::infinity();
+  return std::max(1.0f, desired_width_ - 2.0f * margin_.x);
 }
 
 std::shared_ptr<const Galley> TextEdit::layout(Fonts& fonts) const {
@@ -279,6 +282,79 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
   range.primary = galley->clamp(range.primary);
   range.secondary = galley->clamp(range.secondary);
   out.changed = text != before;
+}
+
+TextEditMemory& TextEdit::states(Ui& ui) {
+  return ui.ctx().text_edit_memory();
+}
+
+TextEditOutput TextEdit::show(Ui& ui) {
+  Fonts& fonts = ui.ctx().fonts();
+  const float row_h = fonts.row_height(font_);
+  if (!std::isfinite(desired_width_)) desired_width_ = ui.available_width();
+  const float width = desired_width_;
+  float text_h = row_h;
+  if (multiline_) text_h = std::max(float(std::max(desired_rows_, 1)) * row_h, layout(fonts)->size().y);
+  const Rect rect = ui.allocate_space({width, text_h + 2.0f * margin_.y});
+  Response resp = ui.interact(rect, id_, Sense::text_field());
+  if (resp.hovered) ui.ctx().set_cursor_icon(CursorIcon::Text);
+
+  const PointerState& ptr = ui.input().pointer();
+  const bool pressed = resp.hovered && ptr.pressed[0];
+  if (pressed) resp.request_focus();
+  std::optional<TextEditPointer> pointer;
+  if (ptr.pos && (pressed || resp.is_pointer_button_down_on)) {
+    pointer = TextEditPointer{*ptr.pos, pressed, !pressed && resp.is_pointer_button_down_on,
+                              resp.hovered && ptr.double_clicked[0], ui.input().modifiers().shift};
+  }
+  const bool focus = ui.memory().has_focus(id_);
+  TextEditMemory& states = TextEdit::states(ui);
+  const float scroll = TextEditState::load(states, id_).value_or(TextEditState{}).scroll_x;
+  const Rect inner = rect.shrink2(margin_);
+  auto origin = [&](const Galley& g, float sx) {
+    const float y = multiline_ ? inner.min.y : inner.center().y - g.size().y / 2.0f;
+    return Vec2(inner.min.x - sx, y);
+  };
+  TextEditInput in{fonts, states, &ui.input().events(), focus, origin(*layout(fonts), scroll), pointer};
+  TextEditOutput out = run(in);
+
+  if (!multiline_) {
+    // Keep the caret inside the field; the next frame maps the pointer with the same offset.
+    float sx = out.state.scroll_x;
+    if (out.cursor_range) {
+      const float cx = out.galley->pos_from_cursor(out.cursor_range->primary).min.x;
+      if (cx - sx > inner.width()) sx = cx - inner.width();
+      if (cx < sx) sx = cx;
+    }
+    sx = std::clamp(sx, 0.0f, std::max(0.0f, out.galley->size().x - inner.width()));
+    out.state.scroll_x = sx;
+    out.state.store(states, id_);
+  }
+  out.galley_pos = origin(*out.galley, out.state.scroll_x);
+  if (out.ime_cursor_rect) {
+    out.ime_cursor_rect = out.galley->pos_from_cursor(out.cursor_range->primary).translate(out.galley_pos);
+  }
+
+  if (out.submitted) ui.memory().surrender_focus(id_);
+  if (!out.copied_text.empty()) ui.ctx().copy_text(out.copied_text);
+  const bool has_focus = ui.memory().has_focus(id_);
+  if (has_focus && out.ime_cursor_rect) ui.ctx().output().ime = ImeOutput{rect, *out.ime_cursor_rect};
+
+  const Visuals& v = ui.visuals();
+  if (frame_) {
+    const WidgetVisuals& wv = has_focus      ? v.widgets.active
+                              : resp.hovered ? v.widgets.hovered
+                                             : v.widgets.inactive;
+    ui.painter().rect(rect, wv.rounding, v.extreme_bg_color, has_focus ? v.selection.stroke : wv.bg_stroke);
+  }
+  TextEditVisuals tv;
+  tv.selection = v.selection.bg_fill;
+  tv.cursor = v.text_cursor.stroke;
+  tv.hint = hint_color_.value_or(v.widgets.noninteractive.fg_stroke.color.multiply(0.6f));
+  paint(ui.painter_at(rect), out, has_focus, tv);
+  resp.has_focus = has_focus;
+  out.response = resp;
+  return out;
 }
 
 void TextEdit::paint(const Painter& painter, const TextEditOutput& out, bool has_focus,

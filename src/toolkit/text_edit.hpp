@@ -15,9 +15,12 @@
 #include "toolkit/ids.hpp"
 #include "toolkit/input.hpp"
 #include "toolkit/painter.hpp"
+#include "toolkit/response.hpp"
 #include "toolkit/text_edit_state.hpp"
 
 namespace tk {
+
+class Ui;
 
 // Lays the edit's text out; replaces the toolkit's own layout (a bidi layouter plugs in
 // here). It must give one glyph per character except line feeds, in text order, whatever
@@ -45,6 +48,7 @@ struct TextEditInput {
 };
 
 struct TextEditOutput {
+  Response response;  // of the edit's rectangle (show() only)
   std::shared_ptr<const Galley> galley;
   std::shared_ptr<const Galley> hint_galley;  // present while the text is empty and a hint is set
   Vec2 galley_pos;
@@ -96,13 +100,33 @@ class TextEdit {
     char_limit_ = limit;
     return *this;
   }
-  // Width the text wraps at (multi-line) and the edit's width.
+  // The edit's width; a multi-line edit wraps its text at this width less the margins.
+  // A single-line edit never wraps (its layouter is offered an infinite width).
   TextEdit& desired_width(float width) {
     desired_width_ = width;
     return *this;
   }
   TextEdit& layouter(TextLayouter layouter) {
     layouter_ = std::move(layouter);
+    return *this;
+  }
+  // Rows a multi-line edit is high at least.
+  TextEdit& desired_rows(int rows) {
+    desired_rows_ = rows;
+    return *this;
+  }
+  // Space between the edit's rectangle and its text.
+  TextEdit& margin(Vec2 margin) {
+    margin_ = margin;
+    return *this;
+  }
+  // A filled, outlined box behind the text (off: the caller draws its own).
+  TextEdit& frame(bool on) {
+    frame_ = on;
+    return *this;
+  }
+  TextEdit& hint_color(Color32 color) {
+    hint_color_ = color;
     return *this;
   }
 
@@ -113,6 +137,12 @@ class TextEdit {
   // One frame of the edit without a window: pointer and events in, galley and state out.
   // The state is stored back under the widget id.
   TextEditOutput run(TextEditInput& input);
+  // Allocates the edit in the Ui, takes focus on a press, runs it on this frame's events,
+  // paints it and hands the clipboard text and the input-method rectangle to the frame output.
+  TextEditOutput show(Ui& ui);
+  // Where the edits of a Ui's context keep their state by widget id (read and written by
+  // callers that place the cursor themselves).
+  static TextEditMemory& states(Ui& ui);
   // Paints the hint or the text, then, while focused, the selection and the caret.
   static void paint(const Painter& painter, const TextEditOutput& out, bool has_focus,
                     const TextEditVisuals& visuals);
@@ -137,6 +167,10 @@ class TextEdit {
   std::size_t char_limit_ = std::numeric_limits<std::size_t>::max();
   float desired_width_ = 240.0f;
   TextLayouter layouter_;
+  int desired_rows_ = 4;
+  Vec2 margin_{4.0f, 2.0f};
+  bool frame_ = false;
+  std::optional<Color32> hint_color_;
 };
 
 }  // namespace tk

@@ -54,6 +54,7 @@ struct TextEditState {
   std::optional<float> h_pos;         // x kept while moving up and down by rows
   bool ime_enabled = false;
   bool ime_composing = false;  // the selection holds the preedit text
+  float scroll_x = 0.0f;       // a single-line edit's text scrolled left to keep the caret in view
   TextEditUndo undo;
 
   // The stored state of an edit; none when it has never run or was forgotten.

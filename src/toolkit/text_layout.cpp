@@ -115,17 +115,18 @@ std::vector<Placed> Layouter::shape(std::size_t begin, std::size_t end) {
       }
     }
     const bool emoji = i + 1 < chars_.size() && chars_[i + 1].c == 0xFE0F;
-    Placed p;
-    p.info = sf.inst->glyph(ch.c, emoji);
+    const GlyphInfo& info = sf.inst->glyph(ch.c, emoji);
     if (!out.empty() && prev_section == ch.section) {
-      const float k = sf.inst->kerning(out.back().info, p.info);
+      const float k = sf.inst->kerning(out.back().info, info);
       out.back().glyph.advance += k;
       x += k;
     }
     const float spacing = std::isfinite(f.extra_letter_spacing) ? f.extra_letter_spacing : 0.0f;
+    Placed& p = out.emplace_back();
+    p.info = info;
     p.glyph.chr = ch.c;
     p.glyph.pos.x = x;
-    p.glyph.advance = p.info.advance + (p.info.advance > 0.0f ? spacing : 0.0f);
+    p.glyph.advance = info.advance + (info.advance > 0.0f ? spacing : 0.0f);
     p.glyph.section_index = ch.section;
     p.line_height = sf.line_height;
     p.ascent = sf.inst->ascent();
@@ -133,7 +134,6 @@ std::vector<Placed> Layouter::shape(std::size_t begin, std::size_t end) {
     p.glyph.line_height = sf.line_height;
     p.glyph.font_ascent = p.ascent;
     x += p.glyph.advance;
-    out.push_back(p);
     prev_section = ch.section;
   }
   return out;

@@ -23,7 +23,21 @@ TextureHandle TextureManager::load(std::string name, ColorImage image, TextureOp
   std::lock_guard lock(queue_->mutex);
   state->id = TextureId{queue_->next_id++};
   queue_->live.emplace(state->id.value, TextureMeta{std::move(name), image.width, image.height, options});
-  queue_->pending.set.emplace_back(state->id, ImageDelta{std::move(image), options, std::nullopt});
+  const std::uint32_t w = image.width, h = image.height;
+  queue_->pending.set.emplace_back(state->id, ImageDelta{std::move(image), options, std::nullopt, w, h});
+  return TextureHandle(std::move(state));
+}
+
+TextureHandle TextureManager::reserve(std::string name, std::uint32_t width, std::uint32_t height,
+                                      TextureOptions options) {
+  if (width == 0 || height == 0) return {};
+  auto state = std::make_shared<TextureHandle::State>();
+  state->queue = queue_;
+  state->width = width;
+  state->height = height;
+  std::lock_guard lock(queue_->mutex);
+  state->id = TextureId{queue_->next_id++};
+  queue_->live.emplace(state->id.value, TextureMeta{std::move(name), width, height, options});
   return TextureHandle(std::move(state));
 }
 
@@ -43,7 +57,21 @@ bool TextureManager::update(const TextureHandle& texture, ColorImage patch,
     meta.width = patch.width;
     meta.height = patch.height;
   }
-  queue_->pending.set.emplace_back(texture.id(), ImageDelta{std::move(patch), meta.options, pos});
+  queue_->pending.set.emplace_back(texture.id(),
+                                   ImageDelta{std::move(patch), meta.options, pos, meta.width, meta.height});
+  return true;
+}
+
+bool TextureManager::clear(const TextureHandle& texture) {
+  if (!texture) return false;
+  std::lock_guard lock(queue_->mutex);
+  auto it = queue_->live.find(texture.id().value);
+  if (it == queue_->live.end()) return false;
+  const TextureMeta& meta = it->second;
+  // Earlier patches are covered by the clear.
+  std::erase_if(queue_->pending.set, [&](const auto& e) { return e.first == texture.id(); });
+  queue_->pending.set.emplace_back(
+      texture.id(), ImageDelta{ColorImage{}, meta.options, std::nullopt, meta.width, meta.height});
   return true;
 }
 

@@ -42,10 +42,13 @@ class TextureHandle {
 };
 
 // One change for the draw backend: a whole new image, or a patch at `pos` of an existing one.
+// A whole image without pixels makes a cleared (transparent) texture of the texture's size.
 struct ImageDelta {
   ColorImage image;
   TextureOptions options;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pos;  // absent: replaces the whole texture
+  std::uint32_t texture_width = 0;                             // the texture's size after this change
+  std::uint32_t texture_height = 0;
 };
 
 struct TexturesDelta {
@@ -78,10 +81,15 @@ class TextureManager {
 
   // An image that is not width × height × 4 bytes gives an empty handle.
   TextureHandle load(std::string name, ColorImage image, TextureOptions options);
+  // A texture whose pixels come later through update() (a glyph atlas filled as it goes).
+  TextureHandle reserve(std::string name, std::uint32_t width, std::uint32_t height, TextureOptions options);
   // Replaces a region (or, without pos, the whole image) of a live texture; false when it is gone
   // or the patch does not fit.
   bool update(const TextureHandle& texture, ColorImage patch,
               std::optional<std::pair<std::uint32_t, std::uint32_t>> pos);
+
+  // Makes a live texture transparent (it keeps its size).
+  bool clear(const TextureHandle& texture);
 
   std::optional<TextureMeta> meta(TextureId id) const;
   std::size_t live_count() const;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_driver.hpp"
 #include "toolkit/text_edit_ops.hpp"
+#include "toolkit/ui.hpp"
 
 namespace {
 
@@ -43,9 +45,7 @@ struct Harness {
     left_over = std::move(events);
     return out;
   }
-  std::size_t cursor() const {
-    return tk::TextEditState::load(memory, tk::Id("field"))->cursor->primary.index;
-  }
+  std::size_t cursor() { return tk::TextEditState::load(memory, tk::Id("field"))->cursor->primary.index; }
   std::vector<tk::Event> left_over;
 };
 
@@ -280,7 +280,7 @@ TEST(TextEdit, LayouterHookGetsTheTextAndWrapWidth) {
   h.value = "ab";
   const auto out = h.frame({text("c")});
   EXPECT_EQ(seen, "abc");
-  EXPECT_FLOAT_EQ(seen_width, 200.0f);
+  EXPECT_FLOAT_EQ(seen_width, 192.0f);  // 200 less the 4-point margins
   // The caret stands where the layouter put the glyphs.
   EXPECT_FLOAT_EQ(out.galley->pos_from_cursor({0, false}).min.x, 7.0f);
 }
@@ -299,6 +299,83 @@ TEST(TextEdit, HintOnlyWhileEmpty) {
   EXPECT_EQ(out.galley->char_count(), 0u);  // the hint never counts as text
   value = "a";
   EXPECT_FALSE(run().hint_galley);
+}
+
+}  // namespace
+
+namespace {
+
+// The edit inside real headless frames: a press focuses it, typed text and the clipboard go
+// through the frame's events and output.
+TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
+  tktest::FrameDriver driver;
+  std::string value = "ab";
+  tk::TextEditOutput last;
+  auto draw = [&](tk::Ui& ui) {
+    last = tk::TextEdit::singleline(value).id(tk::Id("name")).desired_width(200).show(ui);
+  };
+  driver.frame_ui(draw);
+  const tk::Rect field = last.response.rect;
+  ASSERT_GT(field.width(), 100.0f);
+  EXPECT_FALSE(last.response.has_focus);
+
+  driver.move(field.center());
+  driver.press();
+  driver.release();
+  driver.frame_ui(draw);
+  EXPECT_TRUE(driver.ctx().memory().has_focus(tk::Id("name")));
+
+  driver.event(text(SMILE));
+  driver.event(text("c"));
+  auto out = driver.frame_ui(draw);
+  EXPECT_EQ(value, "ab" SMILE "c");
+  EXPECT_TRUE(last.changed);
+  ASSERT_TRUE(out.platform_output.ime.has_value());
+  EXPECT_TRUE(field.contains(out.platform_output.ime->cursor_rect.min));
+
+  driver.event(key(tk::Key::A, kCtrl));
+  driver.event(tk::ev::Copy{});
+  out = driver.frame_ui(draw);
+  EXPECT_EQ(out.platform_output.copied_text, "ab" SMILE "c");
+
+  // A caller moves the caret by id before the edit runs.
+  driver.event(text("-"));
+  driver.frame_ui([&](tk::Ui& ui) {
+    auto& states = tk::TextEdit::states(ui);
+    auto st = tk::TextEditState::load(states, tk::Id("name"));
+    ASSERT_TRUE(st);
+    st->cursor = tk::CursorRange::one(1);
+    st->store(states, tk::Id("name"));
+    draw(ui);
+  });
+  EXPECT_EQ(value, "a-b" SMILE "c");
+
+  // Enter ends a single-line edit's focus.
+  driver.key(tk::Key::Enter);
+  driver.frame_ui(draw);
+  EXPECT_TRUE(last.submitted);
+  EXPECT_FALSE(driver.ctx().memory().has_focus(tk::Id("name")));
+  out = driver.frame_ui(draw);
+  EXPECT_FALSE(out.platform_output.ime.has_value());
+}
+
+TEST(TextEditShow, KeysTheEditTakesAreNotSeenByLaterWidgets) {
+  tktest::FrameDriver driver;
+  std::string value = "abc";
+  bool later_saw_backspace = false, later_saw_escape = false;
+  auto draw = [&](tk::Ui& ui) {
+    tk::TextEdit::singleline(value).id(tk::Id("f")).show(ui);
+    later_saw_backspace = ui.input().key_pressed(tk::Key::Backspace);
+    later_saw_escape = ui.input().key_pressed(tk::Key::Escape);
+  };
+  driver.frame_ui(draw);
+  driver.ctx().memory().request_focus(tk::Id("f"));
+  driver.key(tk::Key::Backspace);
+  driver.key(tk::Key::Escape);
+  driver.frame_ui(draw);
+  EXPECT_EQ(value, "ab");
+  EXPECT_FALSE(later_saw_backspace);
+  EXPECT_TRUE(later_saw_escape);
 }
 
 }  // namespace
