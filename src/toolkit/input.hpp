@@ -7,7 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include <memory>
+
 #include "toolkit/geometry.hpp"
+#include "toolkit/image.hpp"
 #include "toolkit/keys.hpp"
 #include "toolkit/viewport.hpp"
 
@@ -72,11 +75,15 @@ struct Touch {
 struct WindowFocused {
   bool focused = false;
 };
+// The window's pixels, answering a screenshot command of an earlier frame.
+struct Screenshot {
+  std::shared_ptr<const ColorImage> image;
+};
 }  // namespace ev
 
 using Event = std::variant<ev::PointerMoved, ev::RawMouseMoved, ev::PointerButton, ev::PointerGone,
                            ev::MouseWheel, ev::Zoom, ev::Key, ev::Text, ev::Cut, ev::Copy, ev::Paste, ev::Ime,
-                           ev::Touch, ev::WindowFocused>;
+                           ev::Touch, ev::WindowFocused, ev::Screenshot>;
 
 struct HoveredFile {
   std::string path;

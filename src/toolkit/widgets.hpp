@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 #include "toolkit/layout_job.hpp"
 #include "toolkit/response.hpp"
-#include "toolkit/text_edit.hpp"
 #include "toolkit/ui.hpp"
 
 namespace tk {
@@ -20,15 +18,5 @@ Response label(Ui& ui, std::string text, FontId font, Color32 color);
 void tooltip_text(Context& ctx, Id id, const std::string& text, FontId font = FontId::proportional(14.0f));
 // Shows the text beside the pointer while the response is hovered.
 const Response& on_hover_text(const Response& response, const std::string& text);
-
-struct TextEditResponse {
-  Response response;
-  TextEditOutput output;
-};
-
-// A text field in the frame: takes focus on a press, reads the frame's events while focused,
-// and reports clipboard text and the input method's area to the platform.
-// The field is `width` wide (the available width when not finite) and as high as its text.
-TextEditResponse text_edit(Ui& ui, TextEdit& edit, float width = INFINITY, float padding = 4.0f);
 
 }  // namespace tk

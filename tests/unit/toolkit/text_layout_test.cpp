@@ -175,6 +175,30 @@ TEST_F(TextLayout, SectionsKeepTheirIndexSpacingAndDecorations) {
   EXPECT_FLOAT_EQ(v.mesh.vertices[0].uv.x, fonts.atlas().white_u());
 }
 
+// Each glyph quad samples exactly its own bitmap: texels = points x pixels-per-point, with ink.
+TEST_F(TextLayout, GlyphQuadsMapOntoTheirInkAtTheCurrentScale) {
+  fonts.begin_frame(2.0f);
+  auto g = lay("Ag\xD7\x90\xF0\x9F\x98\x80", kInf, std::numeric_limits<std::size_t>::max(), false);
+  const tk::GlyphAtlas& atlas = fonts.atlas();
+  const tk::RowVisuals& v = g->rows.at(0).visuals;
+  ASSERT_EQ(v.glyph_vertex_end - v.glyph_vertex_begin, 4u * 4u);
+  for (std::size_t q = v.glyph_vertex_begin; q < v.glyph_vertex_end; q += 4) {
+    SCOPED_TRACE(q);
+    const tk::GalleyVertex& a = v.mesh.vertices[q];
+    const tk::GalleyVertex& b = v.mesh.vertices[q + 3];
+    const float texels_w = (b.uv.x - a.uv.x) * atlas.width(), texels_h = (b.uv.y - a.uv.y) * atlas.height();
+    EXPECT_NEAR(texels_w, (b.pos.x - a.pos.x) * 2.0f, 0.01f);
+    EXPECT_NEAR(texels_h, (b.pos.y - a.pos.y) * 2.0f, 0.01f);
+    int ink = 0;
+    for (int y = int(a.uv.y * atlas.height()); y < int(b.uv.y * atlas.height()); ++y)
+      for (int x = int(a.uv.x * atlas.width()); x < int(b.uv.x * atlas.width()); ++x)
+        ink += atlas.alpha()[std::size_t(y) * atlas.width() + x] > 200;
+    EXPECT_GT(ink, 10);
+    // Quads stand on the baseline: every glyph here reaches above it.
+    EXPECT_LT(a.pos.y, g->rows[0].glyphs[0].pos.y);
+  }
+}
+
 TEST_F(TextLayout, BrokenUtf8BecomesOneReplacementPerByte) {
   auto g = lay("a\xC3(\xF0\x9F\x98", kInf, std::numeric_limits<std::size_t>::max(), false);
   EXPECT_EQ(row_texts(*g), (std::vector<std::string>{"a\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}));

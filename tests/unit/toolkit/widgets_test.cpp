@@ -1,5 +1,7 @@
 #include "toolkit/widgets.hpp"
 
+#include "toolkit/text_edit.hpp"
+
 #include <gtest/gtest.h>
 
 #include "frame_driver.hpp"
@@ -53,10 +55,10 @@ TEST(Label, FallbackColourAndOpacityReachTheVertices) {
 
 struct Field {
   std::string text;
-  tk::TextEditResponse r;
+  tk::TextEditOutput r;
   void draw(tk::Ui& ui) {
-    auto edit = tk::TextEdit::singleline(text).id(tk::Id("field")).char_limit(5);
-    r = tk::text_edit(ui, edit, 200);
+    auto edit = tk::TextEdit::singleline(text).id(tk::Id("field")).char_limit(5).desired_width(200);
+    r = edit.show(ui);
   }
 };
 

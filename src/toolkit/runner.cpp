@@ -1,0 +1,268 @@
+#include "toolkit/runner.hpp"
+
+#include <backends/imgui_impl_opengl3.h>
+
+#include <SDL2/SDL_opengl.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "toolkit/context_impl.hpp"
+#include "toolkit/gl_textures.hpp"
+#include "toolkit/native_window.hpp"
+
+namespace tk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int to_px(float points, float scale) {
+  return static_cast<int>(std::lround(std::max(points, 1.0f) * scale));
+}
+
+// SDL and its video subsystem for the life of the runner.
+struct SdlSession {
+  bool ok = false;
+  SdlSession() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+  ~SdlSession() {
+    if (ok) SDL_Quit();
+  }
+};
+
+struct GlWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  ~GlWindow() {
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
+std::shared_ptr<ColorImage> read_pixels(SDL_Window* window) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  auto img = std::make_shared<ColorImage>();
+  if (w <= 0 || h <= 0) return img;
+  img->width = static_cast<std::uint32_t>(w);
+  img->height = static_cast<std::uint32_t>(h);
+  img->rgba.resize(std::size_t(w) * h * 4);
+  std::vector<std::uint8_t> flipped(img->rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+  const std::size_t row = std::size_t(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(flipped.data() + std::size_t(h - 1 - y) * row, row, img->rgba.data() + std::size_t(y) * row);
+  }
+  return img;
+}
+
+}  // namespace
+
+float native_pixels_per_point(SDL_Window* window) {
+  int w = 0, h = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GL_GetDrawableSize(window, &dw, &dh);
+  if (w <= 0 || dw <= 0) return 1.0f;
+  return static_cast<float>(dw) / static_cast<float>(w);
+}
+
+std::expected<void, std::string> run_native(std::string_view title, NativeOptions options,
+                                            AppCreator create) {
+  SdlSession sdl;
+  if (!sdl.ok) return std::unexpected(std::string("couldn't start SDL: ") + SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+  const ViewportBuilder& vb = options.viewport;
+  const Vec2 size = vb.inner_size.value_or(Vec2{800, 600});
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (vb.resizable.value_or(true)) flags |= SDL_WINDOW_RESIZABLE;
+  if (!vb.decorations.value_or(true)) flags |= SDL_WINDOW_BORDERLESS;
+  if (vb.maximized.value_or(false)) flags |= SDL_WINDOW_MAXIMIZED;
+  if (!vb.visible.value_or(true)) flags |= SDL_WINDOW_HIDDEN;
+  if (vb.fullscreen.value_or(false)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const std::string title_text(vb.title.value_or(std::string(title)));
+  GlWindow w;
+  const int x = vb.position ? static_cast<int>(std::lround(vb.position->x)) : int(SDL_WINDOWPOS_CENTERED);
+  const int y = vb.position ? static_cast<int>(std::lround(vb.position->y)) : int(SDL_WINDOWPOS_CENTERED);
+  w.window = SDL_CreateWindow(title_text.c_str(), x, y, to_px(size.x, 1.0f), to_px(size.y, 1.0f), flags);
+  if (!w.window) return std::unexpected(std::string("couldn't create the window: ") + SDL_GetError());
+  if (vb.min_inner_size)
+    SDL_SetWindowMinimumSize(w.window, to_px(vb.min_inner_size->x, 1.0f), to_px(vb.min_inner_size->y, 1.0f));
+  if (vb.max_inner_size)
+    SDL_SetWindowMaximumSize(w.window, to_px(vb.max_inner_size->x, 1.0f), to_px(vb.max_inner_size->y, 1.0f));
+  if (vb.icon && vb.icon->rgba.size() == std::size_t(vb.icon->width) * vb.icon->height * 4 &&
+      vb.icon->width > 0) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(vb.icon->rgba.data()), static_cast<int>(vb.icon->width),
+        static_cast<int>(vb.icon->height), 32, static_cast<int>(vb.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (s) {
+      SDL_SetWindowIcon(w.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  w.gl = SDL_GL_CreateContext(w.window);
+  if (!w.gl) return std::unexpected(std::string("couldn't create the GL 3.3 context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(w.window, w.gl);
+  SDL_GL_SetSwapInterval(1);
+
+  Context ctx;
+  ctx.impl().make_current();
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+    return std::unexpected(std::string("couldn't set up the renderer"));
+  struct RendererGuard {
+    Context& ctx;
+    ~RendererGuard() {
+      ctx.impl().make_current();
+      ImGui_ImplOpenGL3_Shutdown();
+    }
+  } renderer_guard{ctx};
+  GlTextures textures;
+
+  // Other threads wake the loop with an event of our own.
+  const Uint32 wake_event = SDL_RegisterEvents(1);
+  ctx.handle().set_waker([wake_event] {
+    SDL_Event e{};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+  });
+  struct WakerGuard {
+    Context& ctx;
+    ~WakerGuard() { ctx.handle().set_waker(nullptr); }
+  } waker_guard{ctx};
+
+  NativeWindow native{w.window, {}};
+  std::unique_ptr<WindowBridge> bridge =
+      options.make_bridge ? options.make_bridge(ctx, native) : make_minimal_bridge(ctx, native);
+  std::unique_ptr<App> app = create(ctx);
+  if (!app) return std::unexpected(std::string("the application could not be created"));
+
+  bool repaint = true;
+  std::optional<Clock::time_point> repaint_at;
+  std::shared_ptr<const ColorImage> screenshot;
+  std::uint64_t frames = 0;
+  const auto started = Clock::now();
+  bool running = true;
+  while (running) {
+    auto handle = [&](NativeEvent& e) {
+      if (e.sdl.type == wake_event) {
+        repaint = true;
+        return;
+      }
+      const bool close = e.sdl.type == SDL_QUIT ||
+                         (e.sdl.type == SDL_WINDOWEVENT && e.sdl.window.event == SDL_WINDOWEVENT_CLOSE);
+      if (close) {
+        // The application sees the request in its next frame and may cancel it.
+        native.info.events.push_back(ViewportEvent::Close);
+        repaint = true;
+        return;
+      }
+      repaint |= bridge->translate_event(native, e).repaint;
+    };
+    // Sleep until an event arrives or the next repaint is due.
+    if (!repaint) {
+      NativeEvent first;
+      int got = 0;
+      if (repaint_at) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*repaint_at - Clock::now()).count();
+        got = wait > 0
+                  ? SDL_WaitEventTimeout(&first.sdl, static_cast<int>(std::min<long long>(wait, 1 << 30)))
+                  : SDL_PollEvent(&first.sdl);
+      } else if (options.max_seconds > 0) {
+        got = SDL_WaitEventTimeout(&first.sdl, 100);
+      } else {
+        got = SDL_WaitEvent(&first.sdl);
+      }
+      if (got) handle(first);
+    }
+    NativeEvent e;
+    while (SDL_PollEvent(&e.sdl)) handle(e);
+    if (repaint_at && Clock::now() >= *repaint_at) repaint = true;
+    if (options.max_seconds > 0 &&
+        std::chrono::duration<double>(Clock::now() - started).count() > options.max_seconds) {
+      break;
+    }
+    if (!repaint) continue;
+    repaint = false;
+    repaint_at.reset();
+
+    // Frame.
+    RawInput input = bridge->collect_input(native);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w.window, &ww, &wh);
+    ViewportInfo& info = native.info;
+    info.native_pixels_per_point = native_pixels_per_point(w.window);
+    const Uint32 wflags = SDL_GetWindowFlags(w.window);
+    info.minimized = (wflags & SDL_WINDOW_MINIMIZED) != 0;
+    info.maximized = (wflags & SDL_WINDOW_MAXIMIZED) != 0;
+    info.fullscreen = (wflags & SDL_WINDOW_FULLSCREEN) != 0;
+    info.focused = (wflags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    info.title = SDL_GetWindowTitle(w.window);
+    const bool close_requested = !info.events.empty();
+    input.viewports[kRootViewport] = info;
+    info.events.clear();
+    if (!input.screen_rect && ww > 0 && wh > 0) {
+      input.screen_rect = Rect({0, 0}, {float(ww), float(wh)});
+    }
+    if (screenshot) input.events.push_back(ev::Screenshot{std::move(screenshot)});
+    screenshot.reset();
+
+    ctx.impl().make_current();
+    ImGui_ImplOpenGL3_NewFrame();
+    FrameOutput out = ctx.run(std::move(input), [&](Context& c) { app->update(c); });
+    ++frames;
+    bridge->apply_output(native, out.platform_output);
+
+    bool close_now = close_requested, cancelled = false, want_screenshot = false;
+    for (const ViewportCommand& cmd : out.viewport_commands) {
+      if (std::holds_alternative<cmd::Close>(cmd)) {
+        native.info.events.push_back(ViewportEvent::Close);
+        repaint = true;
+      } else if (std::holds_alternative<cmd::CancelClose>(cmd)) {
+        cancelled = true;
+      } else if (std::holds_alternative<cmd::Screenshot>(cmd)) {
+        want_screenshot = true;
+      } else {
+        bridge->run_command(native, cmd, native.info);
+      }
+    }
+
+    // Draw.
+    TexturesDelta delta = ctx.textures().take_delta();
+    textures.apply(delta);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w.window, &dw, &dh);
+    glViewport(0, 0, dw, dh);
+    const Color32 clear = ctx.style().visuals.panel_fill;
+    glClearColor(clear.r() / 255.0f, clear.g() / 255.0f, clear.b() / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImDrawData* data = frame_draw_data(ctx);
+    textures.resolve(data);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (want_screenshot) {
+      screenshot = read_pixels(w.window);
+      repaint = true;
+    }
+    SDL_GL_SwapWindow(w.window);
+    textures.free(delta);
+
+    if (out.repaint_after) {
+      if (*out.repaint_after <= 0.0) {
+        repaint = true;
+      } else {
+        repaint_at = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(*out.repaint_after));
+      }
+    }
+    if (close_now && !cancelled) running = false;
+    if (options.max_frames && frames >= options.max_frames) running = false;
+  }
+  app->on_exit(ctx);
+  return {};
+}
+
+}  // namespace tk
