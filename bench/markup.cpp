@@ -7,6 +7,7 @@
 
 #include "richtext/markup/markup.hpp"
 #include "richtext/rich_text.hpp"
+#include "theme/fonts.hpp"
 #include "toolkit/fonts.hpp"
 
 namespace {
@@ -53,8 +54,8 @@ BENCHMARK(BM_Parse1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseAndLayout1000(benchmark::State& state) {
   const auto msgs = messages();
-  tk::Fonts fonts;
-  const auto palette = richtext::MarkupPalette::dark();
+  tk::Fonts fonts{theme::font_definitions(std::nullopt)};
+  const auto palette = theme::Palette::dark();
   for (auto _ : state) {
     // Two empty frames drop every cached layout, so each batch is laid out afresh.
     fonts.begin_frame(1.0f);

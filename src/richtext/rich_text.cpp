@@ -87,22 +87,12 @@ void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextCon
 
 }  // namespace
 
-MarkupPalette MarkupPalette::dark() {
-  return {rgba(0x23, 0x23, 0x23, 0xFF), rgba(0xEC, 0xEC, 0xEC, 0xFF), rgba(0x9A, 0x9A, 0x9A, 0xFF),
-          rgba(0x4C, 0x9D, 0xFF, 0xFF)};
-}
-
-MarkupPalette MarkupPalette::light() {
-  return {rgba(0xE9, 0xE9, 0xE6, 0xFF), rgba(0x16, 0x16, 0x16, 0xFF), rgba(0x5D, 0x5D, 0x5D, 0xFF),
-          rgba(0x2F, 0x7F, 0xE0, 0xFF)};
-}
-
 tk::TextFormat char_text_format(const RichTextContext& ctx, const CharStyle& style, bool quote) {
-  const MarkupPalette& p = ctx.palette;
+  const theme::Palette& p = ctx.palette;
   tk::TextFormat f;
   f.font = tk::FontId::proportional(ctx.body_size);
   f.line_height = ctx.body_size > 20.0f ? 1.2f * ctx.body_size : 22.0f;
-  f.color = quote ? p.secondary_text : p.text;
+  f.color = quote ? p.text_dim : p.text;
   f.background = tk::Color32::kTransparent;
   if (style.bold) f.font = tk::FontId(ctx.body_size, tk::FontFamily::named("medium"));
   if (style.italic) f.italics = true;
@@ -110,16 +100,15 @@ tk::TextFormat char_text_format(const RichTextContext& ctx, const CharStyle& sty
   if (style.strikethrough) f.strikethrough = {1.0f, f.color};
   if (style.code) {
     f.font = tk::FontId::monospace(kCodeSize);
-    f.background = p.faint_background;
+    f.background = p.button;
   }
-  if (style.link) f.color = p.accent;
+  if (style.link) f.color = p.link;
   if (style.mention) {
     f.font = tk::FontId(ctx.body_size, tk::FontFamily::named("regular"));
     f.color = p.text;
-    f.background =
-        rgba(scaled(p.accent.r(), 0.2f), scaled(p.accent.g(), 0.2f), scaled(p.accent.b(), 0.2f), 0x33);
+    f.background = rgba(scaled(p.link.r(), 0.2f), scaled(p.link.g(), 0.2f), scaled(p.link.b(), 0.2f), 0x33);
   }
-  if (style.spoiler && ctx.revealed) f.background = p.faint_background;
+  if (style.spoiler && ctx.revealed) f.background = p.button;
   if (style.spoiler && !ctx.revealed) {
     f.color = p.text;
     f.background = p.text;
@@ -164,7 +153,7 @@ std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,
 }
 
 RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
-                             const MarkupPalette& palette, const MentionMap& mentions, bool revealed) {
+                             const theme::Palette& palette, const MentionMap& mentions, bool revealed) {
   const ParsedMarkup parsed = parse_markup(text, mentions);
   RichTextContext ctx{palette, body_font_size(text), revealed};
   RichTextLayout out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "richtext/markup/markup.hpp"
+#include "theme/palette.hpp"
 #include "toolkit/color.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/galley.hpp"
@@ -18,20 +19,8 @@
 
 namespace richtext {
 
-// The theme colours message text is drawn in (the theme's faint background, text, secondary
-// text and accent slots).
-struct MarkupPalette {
-  tk::Color32 faint_background;
-  tk::Color32 text;
-  tk::Color32 secondary_text;
-  tk::Color32 accent;
-
-  static MarkupPalette dark();
-  static MarkupPalette light();
-};
-
 struct RichTextContext {
-  MarkupPalette palette = MarkupPalette::dark();
+  theme::Palette palette = theme::Palette::dark();
   float body_size = kBodySize;
   bool revealed = false;  // the message's spoilers are shown
 };
@@ -54,7 +43,7 @@ struct RichTextLayout {
 inline constexpr float kCodeBlockPadding = 20.0f;
 
 RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
-                             const MarkupPalette& palette, const MentionMap& mentions, bool revealed);
+                             const theme::Palette& palette, const MentionMap& mentions, bool revealed);
 
 // Copies of the indexed characters in that order, brackets mirrored when rtl is set.
 std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bidi_edit/bidi_display.hpp"
+#include "theme/fonts.hpp"
 
 namespace {
 
@@ -22,9 +23,10 @@ class RichTextTest : public ::testing::Test {
  protected:
   void SetUp() override { fonts.begin_frame(1.0f); }
   RichTextLayout layout(const std::string& text, float width = 400.0f, bool revealed = false) {
-    return richtext::rich_text_job(fonts, text, width, richtext::MarkupPalette::dark(), kMentions, revealed);
+    return richtext::rich_text_job(fonts, text, width, theme::Palette::dark(), kMentions, revealed);
   }
-  tk::Fonts fonts;
+  // The program's own families, so bold and mentions find "medium" and "regular".
+  tk::Fonts fonts{theme::font_definitions(std::nullopt)};
 };
 
 float block_height(const richtext::RichTextBlock& b) {
@@ -63,9 +65,8 @@ TEST_F(RichTextTest, BlocksOfLinesCodeAndQuotes) {
   // Code is monospace at 13 in the text colour; a quote is drawn in the secondary colour.
   const auto& code = out.blocks[1].galley->job->sections.at(0).format;
   EXPECT_EQ(code.font, tk::FontId::monospace(13));
-  EXPECT_EQ(code.color, richtext::MarkupPalette::dark().text);
-  EXPECT_EQ(out.blocks[2].galley->job->sections.at(0).format.color,
-            richtext::MarkupPalette::dark().secondary_text);
+  EXPECT_EQ(code.color, theme::Palette::dark().text);
+  EXPECT_EQ(out.blocks[2].galley->job->sections.at(0).format.color, theme::Palette::dark().text_dim);
 }
 
 TEST_F(RichTextTest, WrapWidths) {
@@ -102,7 +103,7 @@ TEST_F(RichTextTest, EmojiOnlyMessagesAreLarge) {
 }
 
 TEST_F(RichTextTest, TextFormats) {
-  const auto p = richtext::MarkupPalette::dark();
+  const auto p = theme::Palette::dark();
   CharStyle bold;
   bold.bold = true;
   CharStyle code;
@@ -131,14 +132,13 @@ TEST_F(RichTextTest, TextFormats) {
   const tk::Color32 mention_bg = tk::Color32::from_rgba_premultiplied(15, 31, 51, 0x33);
   const std::vector<Case> cases = {
       {"plain", {}, false, false, tk::FontId::proportional(15), p.text, none},
-      {"quote", {}, true, false, tk::FontId::proportional(15), p.secondary_text, none},
+      {"quote", {}, true, false, tk::FontId::proportional(15), p.text_dim, none},
       {"bold", bold, false, false, tk::FontId(15, tk::FontFamily::named("medium")), p.text, none},
-      {"code replaces medium", code, false, false, tk::FontId::monospace(13), p.text, p.faint_background},
-      {"link", link, false, false, tk::FontId::proportional(15), p.accent, none},
+      {"code replaces medium", code, false, false, tk::FontId::monospace(13), p.text, p.button},
+      {"link", link, false, false, tk::FontId::proportional(15), p.link, none},
       {"mention", mention, true, false, tk::FontId(15, tk::FontFamily::named("regular")), p.text, mention_bg},
       {"hidden spoiler", spoiler, false, false, tk::FontId::proportional(15), p.text, p.text},
-      {"revealed spoiler", spoiler, true, true, tk::FontId::proportional(15), p.secondary_text,
-       p.faint_background},
+      {"revealed spoiler", spoiler, true, true, tk::FontId::proportional(15), p.text_dim, p.button},
       {"strike", strike, false, false, tk::FontId::proportional(15), p.text, none},
   };
   for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(RichTextTest, TextFormats) {
   const richtext::RichTextContext ctx{p, 15.0f, false};
   EXPECT_EQ(richtext::char_text_format(ctx, link, false).underline, (tk::Stroke{1.0f, p.text}));
   const auto s = richtext::char_text_format(ctx, strike, true);
-  EXPECT_EQ(s.strikethrough, (tk::Stroke{1.0f, p.secondary_text}));
+  EXPECT_EQ(s.strikethrough, (tk::Stroke{1.0f, p.text_dim}));
   EXPECT_TRUE(s.italics);
 }
 
