@@ -373,23 +373,44 @@ ParsedMarkup parse_markup(std::string_view text, const MentionMap& map) {
 }
 
 std::vector<ClickRun> click_runs(std::span<const StyledChar> chars, const LinkList& list) {
+  // Runs are compared by a small key; the address text is copied once per run, not per
+  // character, so a long address costs no more than its length.
+  enum class Kind { None, Link, Mention, Spoiler };
+  struct Key {
+    Kind kind = Kind::None;
+    std::int64_t value = 0;
+    bool operator==(const Key&) const = default;
+  };
   std::vector<ClickRun> runs;
+  Key last;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const CharStyle& s = chars[i].style;
-    std::optional<ClickRun::Target> target;
+    Key key;
     if (s.link) {
-      target = *s.link < list.size() ? list[*s.link] : std::string();
+      key = {Kind::Link, *s.link};
     } else if (s.mention && *s.mention != 0) {
-      target = *s.mention;
+      key = {Kind::Mention, *s.mention};
     } else if (s.spoiler) {
-      target = ClickRun::Spoiler{};
+      key = {Kind::Spoiler, 0};
     }
-    if (!target) continue;
-    if (!runs.empty() && runs.back().end == i && runs.back().target == *target) {
+    if (key.kind == Kind::None) continue;
+    const std::string* address = nullptr;
+    if (key.kind == Kind::Link) address = *s.link < list.size() ? &list[*s.link] : nullptr;
+    // Two links with equal addresses that touch are one run.
+    const bool extends =
+        !runs.empty() && runs.back().end == i &&
+        (key == last || (key.kind == Kind::Link && last.kind == Kind::Link &&
+                         std::get<std::string>(runs.back().target) == (address ? *address : std::string())));
+    if (extends) {
       ++runs.back().end;
+    } else if (key.kind == Kind::Link) {
+      runs.push_back({i, i + 1, address ? *address : std::string()});
+    } else if (key.kind == Kind::Mention) {
+      runs.push_back({i, i + 1, key.value});
     } else {
-      runs.push_back({i, i + 1, std::move(*target)});
+      runs.push_back({i, i + 1, ClickRun::Spoiler{}});
     }
+    last = key;
   }
   return runs;
 }
