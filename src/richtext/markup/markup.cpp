@@ -152,6 +152,8 @@ void marker_pass(LineTables& t, std::u32string_view marker, Flag flag, bool sing
   const std::size_t len = marker.size();
   if (n < len) return;
   const char32_t mc = marker.front();
+  // Most lines hold no marker of a kind; skip building the table for them.
+  if (std::find(t.cps.begin(), t.cps.end(), mc) == t.cps.end()) return;
   auto followed_ok = [&](std::size_t j) {
     if (!single) return true;
     const std::size_t after = j + len;
