@@ -196,7 +196,7 @@ TEST(Markup, HostileInputStaysLinear) {
       {"100,000 underscores", std::string(100000, '_'), 0},
       {"unbalanced markers",
        std::string(50000, 'a') + std::string(20000, '~') + "**" + std::string(30000, '|'), 0},
-      {"deep quotes", std::string(20000, '>') + "x", 20000 - 1 + 1},
+      {"deep quotes", std::string(20000, '>') + "x", 20000},  // one marker goes, the rest stay
       {"long link", "https://" + std::string(4000, 'a') + ")", 4009},
       {"backticks", std::string(60001, '`'), 0},
       {"many links",
@@ -211,7 +211,9 @@ TEST(Markup, HostileInputStaysLinear) {
     SCOPED_TRACE(c.name);
     const auto parsed = richtext::parse_markup(c.text, kMentions);
     ASSERT_FALSE(parsed.items.empty());
-    if (c.want_chars != 0) EXPECT_EQ(std::get<MarkupLine>(parsed.items.front()).chars.size(), c.want_chars);
+    if (c.want_chars != 0) {
+      EXPECT_EQ(std::get<MarkupLine>(parsed.items.front()).chars.size(), c.want_chars);
+    }
   }
 }
 

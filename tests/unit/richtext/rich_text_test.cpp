@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -253,10 +254,14 @@ TEST_F(RichTextTest, HostileMessagesLayOut) {
       "https://" + std::string(4000, 'a'),
       std::string(500, '\n'),
   };
-  for (const auto& c : cases) {
-    const auto out = layout(c, 300);
-    EXPECT_FALSE(out.blocks.empty());
-    EXPECT_GT(out.height, 0.0f);
+  // Widths the message list may hand over while a window is tiny or not yet laid out.
+  for (const float width : {300.0f, 0.0f, -5.0f, std::nanf("")}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(width);
+      const auto out = layout(c, width);
+      EXPECT_FALSE(out.blocks.empty());
+      EXPECT_GT(out.height, 0.0f);
+    }
   }
 }
 
