@@ -8,7 +8,7 @@
 
 namespace bidi {
 
-BidiLine::BidiLine(std::span<const char32_t> chars) {
+BidiLine::BidiLine(std::u32string_view chars) {
   units_.reserve(chars.size());
   unit_to_char_.reserve(chars.size() + 1);
   char_to_unit_.reserve(chars.size() + 1);

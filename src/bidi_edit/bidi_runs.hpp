@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
+#include <string_view>
 #include <vector>
 
 struct UBiDi;
@@ -26,7 +26,7 @@ class BidiLine {
  public:
   // Runs paragraph and level resolution over the line; each paragraph takes its direction
   // from its first strong character, left to right when it has none.
-  explicit BidiLine(std::span<const char32_t> chars);
+  explicit BidiLine(std::u32string_view chars);
   ~BidiLine();
   BidiLine(const BidiLine&) = delete;
   BidiLine& operator=(const BidiLine&) = delete;
