@@ -72,7 +72,7 @@ void show_tooltip_ui(Context& ctx, Id id, const std::function<void(Ui&)>& add_co
   const Vec2 size = ctx.memory().area_rect(id).value_or(Rect()).size();
   // Below and right of the pointer, flipped to stay on screen.
   Vec2 at = *pos + Vec2{16.0f, 16.0f};
-  if (at.x + size.x > screen.max.x) at.x = std::max(screen.min.x, screen.max.x - size.x);
+  if (at.x + size.x > screen.max.x) at.x = std::max(screen.min.x, pos->x - 8.0f - size.x);
   if (at.y + size.y > screen.max.y) at.y = std::max(screen.min.y, pos->y - 8.0f - size.y);
   Area(id).order(Order::Tooltip).interactable(false).fixed_pos(at).show(ctx, [&](Ui& ui) {
     const Visuals& v = ctx.style().visuals;

@@ -67,8 +67,13 @@ void Context::Impl::reorder_windows() {
   // ImGui raises a window that appears or is clicked; re-impose the layers, keeping that
   // order within a layer, and keep each root window's children right after it.
   std::vector<ImGuiWindow*> roots;
+  std::unordered_map<ImGuiWindow*, std::vector<ImGuiWindow*>> children;
   for (ImGuiWindow* w : g.Windows) {
-    if (w->RootWindow == w) roots.push_back(w);
+    if (w->RootWindow == w) {
+      roots.push_back(w);
+    } else {
+      children[w->RootWindow].push_back(w);
+    }
   }
   std::stable_sort(roots.begin(), roots.end(),
                    [&](ImGuiWindow* a, ImGuiWindow* b) { return rank(a) < rank(b); });
@@ -76,8 +81,8 @@ void Context::Impl::reorder_windows() {
   out.reserve(g.Windows.Size);
   for (ImGuiWindow* root : roots) {
     out.push_back(root);
-    for (ImGuiWindow* w : g.Windows) {
-      if (w != root && w->RootWindow == root) out.push_back(w);
+    if (auto it = children.find(root); it != children.end()) {
+      for (ImGuiWindow* w : it->second) out.push_back(w);
     }
   }
   if (out.Size == g.Windows.Size) g.Windows.swap(out);
@@ -278,6 +283,7 @@ void Context::begin_frame(RawInput raw) {
 }
 
 void Context::note_interaction(const Response& r) {
+  widget_rects_[r.id] = r.rect;
   if (r.sense.focusable && r.enabled) focus_ring_.emplace_back(r.id, r.rect);
   if (memory_.focused_ == r.id) focused_seen_ = true;
 }
@@ -328,6 +334,8 @@ FrameOutput Context::end_frame() {
 
   memory_.area_rects_prev_ = std::move(memory_.area_rects_);
   memory_.area_rects_.clear();
+  widget_rects_prev_ = std::move(widget_rects_);
+  widget_rects_.clear();
 
   FrameOutput out;
   {

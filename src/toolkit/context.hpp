@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "toolkit/fonts.hpp"
 #include "toolkit/input.hpp"
@@ -103,6 +104,13 @@ class Context {
   bool is_using_pointer() const;     // a press or drag on a widget is under way
   bool wants_keyboard_input() const { return memory_.focused().has_value(); }
 
+  // Where a widget sensed the pointer in the previous frame (tests find widgets by id with it).
+  std::optional<Rect> widget_rect(Id id) const {
+    auto it = widget_rects_prev_.find(id);
+    if (it == widget_rects_prev_.end()) return std::nullopt;
+    return it->second;
+  }
+
   // Everything painted this frame also goes to this sink (tests record with it); null: nothing.
   void set_paint_recorder(PaintSink* recorder) { recorder_ = recorder; }
 
@@ -140,6 +148,7 @@ class Context {
 
   // Focus bookkeeping of the running frame.
   std::vector<std::pair<Id, Rect>> focus_ring_;
+  std::unordered_map<Id, Rect> widget_rects_, widget_rects_prev_;
   bool focus_taken_by_press_ = false;
   bool focused_seen_ = false;
 };

@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kFar = 1e7f;
+constexpr std::size_t kMaxVerticesPerPrim = 60000;  // ImGui's indices are 16-bit
 
 Rect finite_clip(const Rect& r) {
   return Rect({std::clamp(r.min.x, -kFar, kFar), std::clamp(r.min.y, -kFar, kFar)},
@@ -137,12 +138,36 @@ void DrawListSink::paint(const Shape& shape, const Rect& clip) {
           std::vector<ImVec2> pts;
           pts.reserve(s.points.size());
           for (const Vec2& p : s.points) pts.push_back(to_im(p));
+          // ImGui spends a few vertices per point and indexes them with 16 bits: long paths go
+          // in pieces.
+          constexpr std::size_t kPiece = 4096;
           if (s.closed && !s.fill.is_transparent() && pts.size() >= 3) {
-            list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_im(s.fill));
+            if (pts.size() <= kPiece) {
+              list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_im(s.fill));
+            } else {
+              // Fans from the first point: each piece is convex as the whole is.
+              std::vector<ImVec2> piece;
+              for (std::size_t i = 1; i + 1 < pts.size(); i += kPiece - 2) {
+                piece.assign(1, pts[0]);
+                const std::size_t end = std::min(pts.size(), i + kPiece - 1);
+                piece.insert(piece.end(), pts.begin() + static_cast<std::ptrdiff_t>(i),
+                             pts.begin() + static_cast<std::ptrdiff_t>(end));
+                list_->AddConvexPolyFilled(piece.data(), static_cast<int>(piece.size()), to_im(s.fill));
+              }
+            }
           }
           if (!s.stroke.is_empty()) {
-            list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(s.stroke.color),
-                               s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+            if (pts.size() <= kPiece) {
+              list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_im(s.stroke.color),
+                                 s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+            } else {
+              if (s.closed) pts.push_back(pts.front());
+              for (std::size_t i = 0; i + 1 < pts.size(); i += kPiece - 1) {
+                const std::size_t n = std::min(kPiece, pts.size() - i);
+                list_->AddPolyline(pts.data() + i, static_cast<int>(n), to_im(s.stroke.color),
+                                   ImDrawFlags_None, s.stroke.width);
+              }
+            }
           }
         } else if constexpr (std::is_same_v<T, LineShape>) {
           if (s.stroke.is_empty()) return;
@@ -179,23 +204,50 @@ void DrawListSink::galley(const GalleyShape& g) {
   const ImU32 fallback = to_im(g.fallback_color.multiply(g.opacity));
   const bool fade = g.opacity < 1.0f;
   list_->PushTextureID(to_im(atlas_));
+  auto color_of = [&](const GalleyVertex& v) {
+    if (v.color == kTextFallbackColor) return fallback;
+    return to_im(fade ? v.color.multiply(g.opacity) : v.color);
+  };
   for (const Row& row : galley->rows) {
     const GalleyMesh& mesh = row.visuals.mesh;
     if (mesh.empty()) continue;
-    const int vtx = static_cast<int>(mesh.vertices.size());
-    const int idx = static_cast<int>(mesh.indices.size());
-    list_->PrimReserve(idx, vtx);
-    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-    for (const GalleyVertex& v : mesh.vertices) {
-      ImU32 col;
-      if (v.color == kTextFallbackColor) {
-        col = fallback;
-      } else {
-        col = to_im(fade ? v.color.multiply(g.opacity) : v.color);
-      }
-      list_->PrimWriteVtx(to_im(v.pos + g.pos), to_im(v.uv), col);
+    if (mesh.vertices.size() < kMaxVerticesPerPrim) {
+      list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
+      const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+      for (const GalleyVertex& v : mesh.vertices)
+        list_->PrimWriteVtx(to_im(v.pos + g.pos), to_im(v.uv), color_of(v));
+      for (std::uint32_t i : mesh.indices) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+      continue;
     }
-    for (std::uint32_t i : mesh.indices) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    // A row too long for 16-bit indices goes in runs of triangles whose vertices lie close together.
+    std::size_t t = 0;
+    const std::size_t tris = mesh.indices.size() / 3;
+    while (t < tris) {
+      std::uint32_t lo = UINT32_MAX, hi = 0;
+      std::size_t end = t;
+      for (; end < tris; ++end) {
+        const std::uint32_t* tri = &mesh.indices[end * 3];
+        const std::uint32_t a = std::min({tri[0], tri[1], tri[2]}), b = std::max({tri[0], tri[1], tri[2]});
+        const std::uint32_t nlo = std::min(lo, a), nhi = std::max(hi, b);
+        if (nhi - nlo >= kMaxVerticesPerPrim) break;
+        lo = nlo;
+        hi = nhi;
+      }
+      if (end == t) {
+        ++t;  // a triangle spanning more than a run can hold is dropped
+        continue;
+      }
+      if (hi >= mesh.vertices.size()) break;
+      list_->PrimReserve(static_cast<int>((end - t) * 3), static_cast<int>(hi - lo + 1));
+      const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+      for (std::uint32_t i = lo; i <= hi; ++i) {
+        const GalleyVertex& v = mesh.vertices[i];
+        list_->PrimWriteVtx(to_im(v.pos + g.pos), to_im(v.uv), color_of(v));
+      }
+      for (std::size_t k = t * 3; k < end * 3; ++k)
+        list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + (mesh.indices[k] - lo)));
+      t = end;
+    }
   }
   list_->PopTextureID();
 }

@@ -37,8 +37,8 @@ struct Response {
   Rect rect;
   Sense sense;
   bool enabled = true;
-  bool contains_pointer = false;  // the pointer is over the rect, whatever lies on top
-  bool hovered = false;           // ... and nothing else takes it
+  bool contains_pointer = false;  // the pointer is over the rect and no other area covers it there
+  bool hovered = false;           // ... and no later widget of its own area takes the pointer
   bool is_pointer_button_down_on = false;
   std::array<bool, kPointerButtonCount> clicked_by{};  // completed clicks, by button
   bool double_clicked = false;

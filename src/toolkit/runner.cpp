@@ -140,6 +140,8 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
   std::unique_ptr<App> app = create(ctx);
   if (!app) return std::unexpected(std::string("the application could not be created"));
 
+  GLint max_texture_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_side);
   bool repaint = true;
   std::optional<Clock::time_point> repaint_at;
   std::shared_ptr<const ColorImage> screenshot;
@@ -208,6 +210,7 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
     if (!input.screen_rect && ww > 0 && wh > 0) {
       input.screen_rect = Rect({0, 0}, {float(ww), float(wh)});
     }
+    if (frames == 0 && max_texture_side > 0) input.max_texture_side = max_texture_side;
     if (screenshot) input.events.push_back(ev::Screenshot{std::move(screenshot)});
     screenshot.reset();
 

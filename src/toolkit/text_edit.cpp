@@ -162,7 +162,8 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
         case ev::Ime::Kind::Preedit: {
           // The preedit stands selected in the text until it is committed or dropped.
           const std::size_t b = range.begin();
-          if (!state.ime_composing && !range.is_empty()) state.undo.before_change(text, range, false);
+          // One undo step takes back the whole composition: record the text as it was before it.
+          if (!state.ime_composing && !ime->text.empty()) state.undo.before_change(text, range, false);
           delete_chars(text, b, range.end());
           const std::size_t added = insert_chars(text, b, ime->text, char_limit_);
           range = CursorRange::select(b, b + added);
@@ -172,7 +173,7 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
         }
         case ev::Ime::Kind::Commit: {
           const std::size_t b = range.begin();
-          state.undo.before_change(text, range, false);
+          if (!state.ime_composing) state.undo.before_change(text, range, false);
           delete_chars(text, b, range.end());
           const std::size_t added = insert_chars(text, b, filter_typed(ime->text, multiline_), char_limit_);
           range = CursorRange::one(b + added);
@@ -203,7 +204,7 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
           else if (word)
             move_to({previous_word_start(text, range.primary.index), false}, m.shift);
           else
-            move_to({range.primary.index > 0 ? range.primary.index - 1 : 0, false}, m.shift);
+            move_to({previous_grapheme(text, range.primary.index), false}, m.shift);
           break;
         case Key::ArrowRight:
           if (!range.is_empty() && !m.shift)
@@ -211,7 +212,7 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
           else if (word)
             move_to({next_word_end(text, range.primary.index), true}, m.shift);
           else
-            move_to({std::min(range.primary.index + 1, n), true}, m.shift);
+            move_to({std::min(next_grapheme(text, range.primary.index), n), true}, m.shift);
           break;
         case Key::ArrowUp:
         case Key::ArrowDown: {
@@ -235,14 +236,14 @@ void TextEdit::handle_events(TextEditInput& input, TextEditState& state, TextEdi
         case Key::Backspace:
           if (range.is_empty()) {
             const std::size_t c = range.primary.index;
-            range.secondary = {word ? previous_word_start(text, c) : (c > 0 ? c - 1 : 0), false};
+            range.secondary = {word ? previous_word_start(text, c) : previous_grapheme(text, c), false};
           }
           replace_selection("", false);
           break;
         case Key::Delete:
           if (range.is_empty()) {
             const std::size_t c = range.primary.index;
-            range.secondary = {word ? next_word_end(text, c) : std::min(c + 1, n), false};
+            range.secondary = {word ? next_word_end(text, c) : std::min(next_grapheme(text, c), n), false};
           }
           replace_selection("", false);
           break;

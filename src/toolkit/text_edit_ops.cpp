@@ -1,7 +1,12 @@
 #include "toolkit/text_edit_ops.hpp"
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolkit/text_layout.hpp"
@@ -24,7 +29,57 @@ bool is_word_char(char32_t c) {
   return u_isalnum(UChar32(c)) || t == U_NON_SPACING_MARK || t == U_COMBINING_SPACING_MARK;
 }
 
+// A character break iterator per thread; opening one costs far more than a key press.
+UBreakIterator* grapheme_iterator() {
+  thread_local struct Holder {
+    UBreakIterator* bi = nullptr;
+    Holder() {
+      UErrorCode status = U_ZERO_ERROR;
+      bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+      if (U_FAILURE(status)) bi = nullptr;
+    }
+    ~Holder() {
+      if (bi) ubrk_close(bi);
+    }
+  } holder;
+  return holder.bi;
+}
+
+// The byte offset of the grapheme boundary after (or before) a byte offset; none on failure.
+std::optional<std::size_t> grapheme_step(std::string_view text, std::size_t byte, bool forward) {
+  UBreakIterator* bi = grapheme_iterator();
+  if (bi == nullptr) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), std::int64_t(text.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  ubrk_setUText(bi, ut, &status);
+  std::optional<std::size_t> out;
+  if (U_SUCCESS(status)) {
+    const std::int32_t at =
+        forward ? ubrk_following(bi, std::int32_t(byte)) : ubrk_preceding(bi, std::int32_t(byte));
+    if (at != UBRK_DONE) out = std::size_t(at);
+  }
+  utext_close(ut);
+  return out;
+}
+
 }  // namespace
+
+std::size_t next_grapheme(std::string_view text, std::size_t from) {
+  const std::size_t n = char_count(text);
+  if (from >= n) return n;
+  if (auto b = grapheme_step(text, byte_index(text, from), true))
+    return std::clamp(char_count(text.substr(0, std::min(*b, text.size()))), from + 1, n);
+  return from + 1;
+}
+
+std::size_t previous_grapheme(std::string_view text, std::size_t from) {
+  if (from == 0) return 0;
+  from = std::min(from, char_count(text));
+  if (auto b = grapheme_step(text, byte_index(text, from), false))
+    return std::min(char_count(text.substr(0, std::min(*b, text.size()))), from - 1);
+  return from - 1;
+}
 
 void append_utf8(std::string& s, char32_t c) {
   if (c < 0x80) {

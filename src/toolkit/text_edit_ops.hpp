@@ -17,6 +17,10 @@ std::string_view char_slice(std::string_view text, std::size_t begin, std::size_
 // char_limit characters; broken UTF-8 in `insert` becomes U+FFFD. Returns the number inserted.
 std::size_t insert_chars(std::string& text, std::size_t at, std::string_view insert, std::size_t char_limit);
 void delete_chars(std::string& text, std::size_t begin, std::size_t end);
+// The next and the previous boundary of a user-perceived character (an emoji sequence with its
+// joiners and selectors, a flag, a letter with its marks), as character indices.
+std::size_t next_grapheme(std::string_view text, std::size_t from);
+std::size_t previous_grapheme(std::string_view text, std::size_t from);
 // Start of the word at or before `from` (skipping separators first), and the end of the next.
 std::size_t previous_word_start(std::string_view text, std::size_t from);
 std::size_t next_word_end(std::string_view text, std::size_t from);

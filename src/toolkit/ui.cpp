@@ -81,7 +81,9 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
   r.rect = rect;
   r.sense = sense;
   r.enabled = enabled_;
-  r.contains_pointer = rect_contains_pointer(rect);
+  // Over the rectangle, and no other area lies on top there (widgets of its own area may).
+  r.contains_pointer = rect_contains_pointer(rect) && g.HoveredWindow && layer_->window &&
+                       g.HoveredWindow->RootWindow == layer_->window->RootWindow;
 
   // ImGui's hover and press bookkeeping runs against the layer's window.
   ImGuiWindow* saved = g.CurrentWindow;
@@ -131,9 +133,10 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
 
   Memory& mem = ctx.memory();
   if (sense.focusable && enabled_ && sense.click && !sense.drag && mem.has_focus(id)) {
-    // The focused widget answers Enter and Space as a click.
-    if (ctx.input().consume_key({}, Key::Enter) | ctx.input().consume_key({}, Key::Space))
-      r.clicked_by[0] = true;
+    // The focused widget answers Enter and Space as a click (both are used up).
+    const bool enter = ctx.input().consume_key({}, Key::Enter);
+    const bool space = ctx.input().consume_key({}, Key::Space);
+    if (enter || space) r.clicked_by[0] = true;
   }
   if (!enabled_ && mem.has_focus(id)) mem.surrender_focus(id);
   r.has_focus = mem.has_focus(id);

@@ -70,5 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t added = tk::insert_chars(edited, at / 2, text, n + 3);
   check(tk::char_count(edited) == n - (at - at / 2) + added);
   check(tk::char_count(edited) <= std::max(n + 3, n - (at - at / 2)));
+  const std::size_t m = tk::char_count(edited);
+  // Each step costs a pass over the text: check the first few only.
+  for (std::size_t i = 0, steps = 0; i < m && steps < 48; i = tk::next_grapheme(edited, i), ++steps) {
+    const std::size_t next = tk::next_grapheme(edited, i);
+    check(next > i && next <= m);
+    check(tk::previous_grapheme(edited, next) < next);
+  }
   return 0;
 }

@@ -138,3 +138,41 @@ TEST(Area, NonInteractableAreaLetsThePointerThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tooltip, SitsBesideThePointerAndStaysOnScreen) {
+  struct Case {
+    const char* name;
+    tk::Vec2 pointer;
+    bool left_of_pointer, above_pointer;
+  };
+  const Case cases[] = {
+      {"room everywhere", {100, 100}, false, false},
+      {"at the right edge", {780, 100}, true, false},
+      {"at the bottom", {100, 590}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tktest::FrameDriver d({800, 600});
+    auto draw = [&](tk::Context& ctx) {
+      tk::show_tooltip_ui(ctx, tk::Id("tip"), [](tk::Ui& ui) { ui.allocate_space({120, 40}); });
+    };
+    d.move(c.pointer);
+    for (int i = 0; i < 3; ++i) d.frame(draw);
+    const auto r = d.ctx().memory().area_rect(tk::Id("tip"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->max.x <= c.pointer.x, c.left_of_pointer);
+    EXPECT_EQ(r->max.y <= c.pointer.y, c.above_pointer);
+    EXPECT_LE(r->max.x, 800);
+    EXPECT_LE(r->max.y, 600);
+  }
+}
+
+TEST(Spinner, KeepsTheFramesComing) {
+  tktest::FrameDriver d;
+  const auto out = d.frame_ui([](tk::Ui& ui) { tk::spinner(ui, 24, tk::Color32::kWhite); });
+  EXPECT_EQ(out.repaint_after, 0.0);
+}
+
+}  // namespace

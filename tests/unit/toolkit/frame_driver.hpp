@@ -46,6 +46,20 @@ class FrameDriver {
     return ctx_.run(std::move(in), draw);
   }
 
+  // Clicks the middle of a widget drawn in the last frame: move, press, release, one frame each.
+  // False when no widget with that id was drawn.
+  bool click(tk::Id id, const std::function<void(tk::Context&)>& draw) {
+    const auto rect = ctx_.widget_rect(id);
+    if (!rect) return false;
+    move(rect->center());
+    frame(draw);
+    press();
+    frame(draw);
+    release();
+    frame(draw);
+    return true;
+  }
+
   // A frame whose contents are drawn in one middle-layer area over the whole screen.
   tk::FrameOutput frame_ui(const std::function<void(tk::Ui&)>& draw) {
     return frame([&](tk::Context& c) {

@@ -84,6 +84,25 @@ TEST(Interact, WhatDoesNotCountAsAClick) {
   }
 }
 
+TEST(Interact, WidgetsAreFoundByTheirIdKeyAndClicked) {
+  FrameDriver d;
+  std::vector<int> clicked;
+  auto draw = [&](tk::Context& c) {
+    tk::Area(tk::Id("rows")).fixed_pos({0, 0}).fixed_size({400, 400}).show(c, [&](tk::Ui& ui) {
+      for (int i = 0; i < 5; ++i) {
+        if (ui.interact(ui.allocate_space({200, 30}), tk::Id("row", i), tk::Sense::click_only()).clicked()) {
+          clicked.push_back(i);
+        }
+      }
+    });
+  };
+  d.frame(draw);
+  d.frame(draw);
+  ASSERT_TRUE(d.click(tk::Id("row", 3), draw));
+  EXPECT_EQ(clicked, std::vector<int>{3});
+  EXPECT_FALSE(d.click(tk::Id("row", 9), draw));
+}
+
 TEST(Interact, SecondaryClickIsReportedApart) {
   FrameDriver d;
   tk::Response last;
@@ -155,6 +174,30 @@ TEST(Interact, LaterWidgetOverAnEarlierOneTakesThePointer) {
   d.frame_ui(draw);
   EXPECT_TRUE(over.clicked());
   EXPECT_FALSE(under.clicked());
+  EXPECT_TRUE(under.contains_pointer) << "a row under its own buttons still knows the pointer is on it";
+}
+
+TEST(Interact, ContainsPointerIsFalseUnderAnotherArea) {
+  FrameDriver d;
+  tk::Response row;
+  auto draw = [&](tk::Context& c) {
+    tk::Area(tk::Id("list")).fixed_pos({0, 0}).fixed_size({400, 400}).show(c, [&](tk::Ui& ui) {
+      row = ui.interact(tk::Rect({0, 0}, {400, 40}), tk::Id("row"), tk::Sense::click_only());
+    });
+    tk::Area(tk::Id("pop"))
+        .order(tk::Order::Foreground)
+        .fixed_pos({100, 0})
+        .fixed_size({100, 100})
+        .show(c, [](tk::Ui&) {});
+  };
+  d.move({150, 20});
+  for (int i = 0; i < 3; ++i) d.frame(draw);
+  EXPECT_FALSE(row.contains_pointer);
+  EXPECT_FALSE(row.hovered);
+  d.move({300, 20});
+  for (int i = 0; i < 2; ++i) d.frame(draw);
+  EXPECT_TRUE(row.contains_pointer);
+  EXPECT_TRUE(row.hovered);
 }
 
 TEST(Interact, DragReportsDeltaAndNoClick) {

@@ -39,6 +39,10 @@ TEST(Painter, ShapesBecomeVerticesWithStraightAlpha) {
       {"circle", tk::CircleShape{{30, 30}, 10, half_white, {}}},
       {"path", tk::PathShape{{{0, 0}, {10, 0}, {10, 10}}, true, half_white, tk::Stroke{1.5f, half_white}}},
       {"line", tk::LineShape{{0, 0}, {20, 20}, tk::Stroke{2, half_white}}},
+      {"image",
+       tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}), half_white, 0}},
+      {"rounded image", tk::ImageShape{tk::TextureId{7}, tk::Rect({0, 0}, {20, 20}), tk::Rect({0, 0}, {1, 1}),
+                                       half_white, 10}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +60,15 @@ TEST(Painter, ShapesBecomeVerticesWithStraightAlpha) {
     }
     EXPECT_GT(vertices, 2);
     EXPECT_TRUE(saw_straight_white);
+    if (std::holds_alternative<tk::ImageShape>(c.shape)) {
+      bool on_texture = false;
+      for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+          on_texture = on_texture || (cmd.TextureId == tk::to_im(tk::TextureId{7}) && cmd.ElemCount > 0);
+        }
+      }
+      EXPECT_TRUE(on_texture);
+    }
   }
 }
 
@@ -72,6 +85,67 @@ TEST(Painter, NothingToDrawAddsNoVertices) {
     d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
     ImDrawData* data = tk::frame_draw_data(d.ctx());
     EXPECT_EQ(data->TotalVtxCount, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 16-bit indices: a row with more glyph vertices than they can address still draws every glyph
+// with indices that stay inside its draw command's vertices.
+TEST(Painter, RowLongerThanSixteenBitIndicesDrawsWhole) {
+  tktest::FrameDriver d;
+  const std::string text(20000, 'x');
+  std::size_t glyph_quads = 0;
+  d.frame_ui([&](tk::Ui& ui) {
+    auto g = ui.ctx().layout(
+        tk::LayoutJob::simple_singleline(text, tk::FontId::proportional(12), tk::Color32::kWhite));
+    ASSERT_EQ(g->rows.size(), 1u);
+    glyph_quads = g->rows[0].visuals.mesh.indices.size() / 6;
+    ui.painter().galley({0, 0}, g, tk::Color32::kWhite);
+  });
+  ASSERT_GT(glyph_quads * 4, 65536u);
+  ImDrawData* data = tk::frame_draw_data(d.ctx());
+  std::size_t indices = 0;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != tk::to_im(d.ctx().font_texture())) continue;
+      indices += cmd.ElemCount;
+      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+        float xs[3];
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)];
+          ASSERT_LT(v, static_cast<unsigned>(list->VtxBuffer.Size));
+          xs[j] = list->VtxBuffer[static_cast<int>(v)].pos.x;
+        }
+        // A triangle of one glyph quad: wrapped indices would join far-apart glyphs.
+        ASSERT_LT(std::max({xs[0], xs[1], xs[2]}) - std::min({xs[0], xs[1], xs[2]}), 30.0f) << k;
+      }
+    }
+  }
+  EXPECT_EQ(indices, glyph_quads * 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Painter, LongPathsAreDrawnInPieces) {
+  std::vector<tk::Vec2> circle;
+  for (int i = 0; i < 30000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 30000.0f;
+    circle.push_back({300 + 200 * std::cos(a), 300 + 200 * std::sin(a)});
+  }
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    tktest::FrameDriver d;
+    d.frame_ui([&](tk::Ui& ui) {
+      ui.painter().path(circle, closed, closed ? tk::Color32::kWhite : tk::Color32::kTransparent,
+                        tk::Stroke{1.5f, tk::Color32::kWhite});
+    });
+    EXPECT_GT(tk::frame_draw_data(d.ctx())->TotalVtxCount, 30000);
   }
 }
 

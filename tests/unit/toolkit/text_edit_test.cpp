@@ -73,6 +73,20 @@ TEST(TextEdit, ScriptedRoundTrips) {
        "a" SMILE "b",
        1,
        SMILE},
+      // Sequences that show as one character move and delete as one.
+      {"heart with its selector", "a\xE2\x9D\xA4\xEF\xB8\x8F", {key(tk::Key::Backspace)}, "a", 1},
+      {"family joined by ZWJ",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+       "b",
+       {key(tk::Key::Home), key(tk::Key::ArrowRight), text("|")},
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7|b",
+       6},
+      {"flag", "\xF0\x9F\x87\xAE\xF0\x9F\x87\xB1x", {key(tk::Key::Home), key(tk::Key::Delete)}, "x", 0},
+      {"letter with a point",
+       "\xD7\xA9\xD6\xB8z",
+       {key(tk::Key::Home), key(tk::Key::ArrowRight), key(tk::Key::ArrowRight), key(tk::Key::ArrowLeft)},
+       "\xD7\xA9\xD6\xB8z",
+       2},
       {"hebrew word deleted", "x " SHALOM, {key(tk::Key::Backspace, kCtrl)}, "x ", 2},
       {"hebrew typed after latin", "ab", {text(SHALOM)}, "ab" SHALOM, 6},
       {"limit cuts a paste at whole characters",
@@ -168,6 +182,16 @@ TEST(TextEdit, UndoTakesBackTypedWordsThenRedo) {
   h.frame({text("!")});  // a new change ends the redo chain
   h.frame({key(tk::Key::Y, kCtrl)});
   EXPECT_EQ(h.value, "abc !");
+}
+
+TEST(TextEdit, UndoTakesBackACompositionWhole) {
+  Harness h;
+  h.value = "x";
+  h.frame({tk::ev::Ime{tk::ev::Ime::Kind::Preedit, "n"}, tk::ev::Ime{tk::ev::Ime::Kind::Preedit, "ni"}});
+  h.frame({tk::ev::Ime{tk::ev::Ime::Kind::Commit, "\xE4\xBD\xA0"}});
+  ASSERT_EQ(h.value, "x\xE4\xBD\xA0");
+  h.frame({key(tk::Key::Z, kCtrl)});
+  EXPECT_EQ(h.value, "x");  // not "xni": the preedit was never text of its own
 }
 
 TEST(TextEdit, MultilineRowsEnterAndSubmit) {
