@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "toolkit/layout_job.hpp"
@@ -184,6 +185,38 @@ TEST_F(BidiLayoutTest, FieldLayouterInTheEditor) {
                 .layouter(bidi::bidi_text_field_layouter(kColor, 180.0f));
   const auto pout = pw.run(in);
   EXPECT_EQ(pout.galley->rows.at(0).rect.min.x, 0.0f);
+}
+
+// The editor relies on the logical structure staying as the toolkit laid it out: the same rows
+// with the same characters, only their x and their painting replaced.
+TEST_F(BidiLayoutTest, MixedTextsKeepTheLogicalStructure) {
+  const std::vector<std::string> pieces = {
+      "a",    "Z", " ", "\n", "1", "(", ")", "[", SHALOM, "\xD8\xB3", "\xF0\x9F\x98\x80", ".", "\xE2\x80\x8F",
+      "\xFF", "\t"};
+  std::mt19937 rng(12);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    const float wrap = round % 3 == 0 ? kInf : 30.0f + static_cast<float>(rng() % 200);
+    SCOPED_TRACE(text);
+    const auto logical = plain(text, wrap);
+    const auto g = lay(text, wrap, round % 5 == 0 ? kInf : 250.0f);
+    ASSERT_EQ(g->rows.size(), logical->rows.size());
+    EXPECT_EQ(g->char_count(), logical->char_count());
+    for (std::size_t r = 0; r < g->rows.size(); ++r) {
+      const tk::Row& row = g->rows[r];
+      ASSERT_EQ(row.glyphs.size(), logical->rows[r].glyphs.size());
+      EXPECT_EQ(row.ends_with_newline, logical->rows[r].ends_with_newline);
+      EXPECT_EQ(row.rect.min.y, logical->rows[r].rect.min.y);
+      for (std::size_t i = 0; i < row.glyphs.size(); ++i) {
+        EXPECT_EQ(row.glyphs[i].chr, logical->rows[r].glyphs[i].chr);
+        EXPECT_TRUE(std::isfinite(row.glyphs[i].pos.x));
+        EXPECT_GE(row.glyphs[i].pos.x, 0.0f);
+      }
+      EXPECT_LE(row.visuals.glyph_vertex_end, row.visuals.mesh.vertices.size());
+    }
+  }
 }
 
 }  // namespace
