@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "xvfb_session.hpp"
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
 // The formatted-messages page draws through the markup layout and the bidi layouter in a
 // real window; check it ends cleanly and paints a picture of the window's size with content.
 TEST(GalleryMarkup, DrawsFormattedMessagesUnderXvfb) {
-  tktest::XvfbSession x;
+  quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   const auto out = std::filesystem::path(QUORB_BINARY_DIR) / "gallery-markup.png";
   std::filesystem::remove(out);

@@ -10,6 +10,7 @@
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
+#include "window_bridge/toolkit_bridge.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/galley.hpp"
 #include "toolkit/layout_job.hpp"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   options.viewport.inner_size = markup ? tk::Vec2{640, 720} : tk::Vec2{640, 560};
   options.max_frames = 60;
   options.max_seconds = 30;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   int code = 1;
   auto r = tk::run_native("Toolkit gallery", options, [&](tk::Context& ctx) {
     return std::make_unique<Gallery>(ctx, out, dark, markup, code);
