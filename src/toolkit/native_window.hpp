@@ -18,7 +18,4 @@ struct NativeEvent {
   SDL_Event sdl;
 };
 
-// Pixels per point of the window: its drawable size over its size in screen units.
-float native_pixels_per_point(SDL_Window* window);
-
 }  // namespace tk

@@ -58,14 +58,6 @@ std::shared_ptr<ColorImage> read_pixels(SDL_Window* window) {
 
 }  // namespace
 
-float native_pixels_per_point(SDL_Window* window) {
-  int w = 0, h = 0, dw = 0, dh = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GL_GetDrawableSize(window, &dw, &dh);
-  if (w <= 0 || dw <= 0) return 1.0f;
-  return static_cast<float>(dw) / static_cast<float>(w);
-}
-
 std::expected<void, std::string> run_native(std::string_view title, NativeOptions options,
                                             AppCreator create) {
   SdlSession sdl;
@@ -135,8 +127,8 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
   } waker_guard{ctx};
 
   NativeWindow native{w.window, {}};
-  std::unique_ptr<WindowBridge> bridge =
-      options.make_bridge ? options.make_bridge(ctx, native) : make_minimal_bridge(ctx, native);
+  if (!options.make_bridge) return std::unexpected(std::string("no window bridge was given"));
+  std::unique_ptr<WindowBridge> bridge = options.make_bridge(ctx, native);
   std::unique_ptr<App> app = create(ctx);
   if (!app) return std::unexpected(std::string("the application could not be created"));
 
@@ -197,13 +189,7 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
     int ww = 0, wh = 0;
     SDL_GetWindowSize(w.window, &ww, &wh);
     ViewportInfo& info = native.info;
-    info.native_pixels_per_point = native_pixels_per_point(w.window);
-    const Uint32 wflags = SDL_GetWindowFlags(w.window);
-    info.minimized = (wflags & SDL_WINDOW_MINIMIZED) != 0;
-    info.maximized = (wflags & SDL_WINDOW_MAXIMIZED) != 0;
-    info.fullscreen = (wflags & SDL_WINDOW_FULLSCREEN) != 0;
-    info.focused = (wflags & SDL_WINDOW_INPUT_FOCUS) != 0;
-    info.title = SDL_GetWindowTitle(w.window);
+    bridge->refresh_info(native, info);
     const bool close_requested = !info.events.empty();
     input.viewports[kRootViewport] = info;
     info.events.clear();

@@ -42,6 +42,9 @@ class WindowBridge {
   virtual void apply_output(NativeWindow& window, const PlatformOutput& output) = 0;
   // Every window command except close, cancel-close and screenshot, which the runner keeps.
   virtual void run_command(NativeWindow& window, const ViewportCommand& command, ViewportInfo& info) = 0;
+  // Brings the window's info record up to date before each frame (the runner keeps its close
+  // requests).
+  virtual void refresh_info(NativeWindow& window, ViewportInfo& info) = 0;
 };
 
 using BridgeFactory = std::function<std::unique_ptr<WindowBridge>(Context&, NativeWindow&)>;
@@ -49,7 +52,7 @@ using AppCreator = std::function<std::unique_ptr<App>(Context&)>;
 
 struct NativeOptions {
   ViewportBuilder viewport;
-  // None: the toolkit's own minimal translation.
+  // The window bridge (window_bridge/); required.
   BridgeFactory make_bridge;
   // Ends the loop after this many frames (0: when the window closes); for tools and tests.
   std::uint64_t max_frames = 0;
@@ -61,9 +64,5 @@ struct NativeOptions {
 // after input, or when a repaint was asked for (now or after a delay); in between it sleeps.
 // An error when the window or the GL context cannot be made.
 std::expected<void, std::string> run_native(std::string_view title, NativeOptions options, AppCreator create);
-
-// The toolkit's own SDL-to-toolkit translation: pointer, wheel, keys, text, focus, clipboard
-// shortcuts, cursor and clipboard output. The full window bridge replaces it.
-std::unique_ptr<WindowBridge> make_minimal_bridge(Context& ctx, NativeWindow& window);
 
 }  // namespace tk

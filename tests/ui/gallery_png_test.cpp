@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "xvfb_session.hpp"
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
 // The gallery writes a picture anyone can look at; here we only check it is a real PNG of
 // the window's size with more than the background in it.
 TEST(Gallery, WritesAPictureUnderXvfb) {
-  tktest::XvfbSession x;
+  quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   const auto out = std::filesystem::path(QUORB_BINARY_DIR) / "gallery.png";
   std::filesystem::remove(out);

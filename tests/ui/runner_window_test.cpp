@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
+#include "window_bridge/toolkit_bridge.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/runner.hpp"
 #include "toolkit/widgets.hpp"
-#include "xvfb_session.hpp"
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ class TextApp : public tk::App {
 };
 
 TEST(RunnerWindow, DrawsTextIntoARealWindow) {
-  tktest::XvfbSession x;
+  quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   setenv("DISPLAY", x.display().c_str(), 1);
   Seen seen;
@@ -53,6 +54,7 @@ TEST(RunnerWindow, DrawsTextIntoARealWindow) {
   options.viewport.inner_size = tk::Vec2{480, 160};
   options.max_frames = 30;
   options.max_seconds = 30;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   auto result =
       tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<TextApp>(seen); });
   ASSERT_TRUE(result) << result.error();

@@ -1,13 +1,16 @@
 // Draws a page of the toolkit's pieces (text in Latin, Hebrew and emoji, styled sections, a
 // shadowed card, a text field) in a window and writes a PNG of it:
-//   quorb_gallery [out.png] [--light]
+//   quorb_gallery [out.png] [--light] [--markup]
+// --markup draws formatted messages and right-to-left fields instead.
 #include <cstdio>
 #include <string>
 
+#include "markup_page.hpp"
 #include "png_file.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
+#include "window_bridge/toolkit_bridge.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/galley.hpp"
 #include "toolkit/layout_job.hpp"
@@ -19,8 +22,8 @@ namespace {
 
 class Gallery : public tk::App {
  public:
-  Gallery(tk::Context& ctx, std::string out, bool dark, int& exit_code)
-      : out_(std::move(out)), palette_(theme::Palette::of(dark)), exit_code_(exit_code) {
+  Gallery(tk::Context& ctx, std::string out, bool dark, bool markup, int& exit_code)
+      : out_(std::move(out)), palette_(theme::Palette::of(dark)), markup_(markup), exit_code_(exit_code) {
     theme::set_fonts(ctx);
     theme::apply_visuals(palette_, ctx);
   }
@@ -39,7 +42,13 @@ class Gallery : public tk::App {
       }
     }
     const theme::Palette& p = palette_;
-    tk::central_panel(ctx, p.bg, 28, [&](tk::Ui& ui) { page(ui); });
+    tk::central_panel(ctx, p.bg, 28, [&](tk::Ui& ui) {
+      if (markup_) {
+        gallery::markup_page(ui, p, markup_state_);
+      } else {
+        page(ui);
+      }
+    });
     // A few frames let the fields and areas settle before the picture is taken.
     if (frame_ == 4) ctx.send_viewport_cmd(tk::cmd::Screenshot{});
     if (frame_ < 6) ctx.request_repaint();
@@ -101,6 +110,8 @@ class Gallery : public tk::App {
 
   std::string out_;
   theme::Palette palette_;
+  bool markup_ = false;
+  gallery::MarkupPageState markup_state_;
   int& exit_code_;
   std::string field_ = "Hello \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80";
   int frame_ = 0;
@@ -111,21 +122,26 @@ class Gallery : public tk::App {
 int main(int argc, char** argv) {
   std::string out = "gallery.png";
   bool dark = true;
+  bool markup = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--light") {
       dark = false;
+    } else if (a == "--markup") {
+      markup = true;
     } else {
       out = a;
     }
   }
   tk::NativeOptions options;
-  options.viewport.inner_size = tk::Vec2{640, 560};
+  options.viewport.inner_size = markup ? tk::Vec2{640, 720} : tk::Vec2{640, 560};
   options.max_frames = 60;
   options.max_seconds = 30;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   int code = 1;
-  auto r = tk::run_native("Toolkit gallery", options,
-                          [&](tk::Context& ctx) { return std::make_unique<Gallery>(ctx, out, dark, code); });
+  auto r = tk::run_native("Toolkit gallery", options, [&](tk::Context& ctx) {
+    return std::make_unique<Gallery>(ctx, out, dark, markup, code);
+  });
   if (!r) {
     std::fprintf(stderr, "gallery: %s\n", r.error().c_str());
     return 1;

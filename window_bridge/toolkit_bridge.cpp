@@ -1,0 +1,96 @@
+#include "window_bridge/toolkit_bridge.hpp"
+
+#include <set>
+
+#include "toolkit/context.hpp"
+#include "toolkit/native_window.hpp"
+#include "window_bridge/bridge_state.hpp"
+#include "window_bridge/sdl_events.hpp"
+#include "window_bridge/sdl_window.hpp"
+#include "window_bridge/window_setup.hpp"
+
+namespace wb {
+namespace {
+
+class ContextQueries final : public ToolkitQueries {
+ public:
+  explicit ContextQueries(tk::Context& ctx) : ctx_(ctx) {}
+  float zoom_factor() const override { return ctx_.zoom_factor(); }
+  bool wants_pointer_input() const override { return ctx_.wants_pointer_input(); }
+  bool is_using_pointer() const override { return ctx_.is_using_pointer(); }
+  bool wants_keyboard_input() const override { return ctx_.wants_keyboard_input(); }
+  std::size_t frame_input_event_count() const override { return last_frame_events; }
+
+  std::size_t last_frame_events = 0;
+
+ private:
+  tk::Context& ctx_;
+};
+
+class SdlBridge final : public tk::WindowBridge {
+ public:
+  SdlBridge(tk::Context& ctx, tk::NativeWindow& native, const tk::ViewportBuilder& builder)
+      : ctx_(ctx),
+        window_(native.sdl),
+        queries_(std::make_shared<ContextQueries>(ctx)),
+        state_(BridgeState::create(queries_, tk::kRootViewport, Clipboard::open_os_clipboard(),
+                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {
+    apply_builder_to_window(ctx.zoom_factor(), window_, builder);
+  }
+
+  tk::EventOutcome translate_event(tk::NativeWindow&, const tk::NativeEvent& event) override {
+    const PixelSize px = window_.inner_size();
+    tk::EventOutcome verdict;
+    for (const NativeWindowEvent& e :
+         translator_.translate(event.sdl, px.width, px.height, window_.scale_factor())) {
+      const EventOutcome o = state_.translate_window_event(window_, e);
+      verdict.consumed |= o.consumed;
+      verdict.repaint |= o.repaint;
+    }
+    return verdict;
+  }
+
+  tk::RawInput collect_input(tk::NativeWindow&) override {
+    // Cut, copy and paste asked for by the last frame's commands, each at most once.
+    for (RequestedAction a : actions_) {
+      if (a == RequestedAction::Cut) state_.add_event(tk::ev::Cut{});
+      if (a == RequestedAction::Copy) state_.add_event(tk::ev::Copy{});
+      if (a == RequestedAction::Paste) state_.add_paste_from_clipboard();
+    }
+    actions_.clear();
+    tk::RawInput input = state_.collect_input(window_);
+    queries_->last_frame_events = input.events.size();
+    return input;
+  }
+
+  void refresh_info(tk::NativeWindow&, tk::ViewportInfo& info) override {
+    refresh_window_info(info, ctx_.zoom_factor(), window_);
+  }
+
+  void apply_output(tk::NativeWindow&, const tk::PlatformOutput& output) override {
+    state_.apply_ui_output(window_, output);
+  }
+
+  void run_command(tk::NativeWindow&, const tk::ViewportCommand& command, tk::ViewportInfo& info) override {
+    run_window_command(ctx_.zoom_factor(), window_, command, info, actions_);
+  }
+
+ private:
+  tk::Context& ctx_;
+  SdlWindow window_;
+  std::shared_ptr<ContextQueries> queries_;
+  BridgeState state_;
+  SdlEventTranslator translator_;
+  std::set<RequestedAction> actions_;
+};
+
+}  // namespace
+
+tk::BridgeFactory sdl_bridge_factory(tk::ViewportBuilder builder) {
+  return [builder = std::move(builder)](tk::Context& ctx,
+                                        tk::NativeWindow& native) -> std::unique_ptr<tk::WindowBridge> {
+    return std::make_unique<SdlBridge>(ctx, native, builder);
+  };
+}
+
+}  // namespace wb
