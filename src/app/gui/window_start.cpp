@@ -10,6 +10,7 @@
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
+#include "window_bridge/toolkit_bridge.hpp"
 
 namespace app {
 
@@ -81,6 +82,7 @@ tk::NativeOptions window_options() {
   options.viewport.inner_size = tk::Vec2{1120.0f, 760.0f};
   options.viewport.min_inner_size = tk::Vec2{820.0f, 520.0f};
   options.viewport.icon = window_icon();
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   return options;
 }
 
