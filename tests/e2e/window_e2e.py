@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Starts the real quorb-chat with its window on a private X server and checks start-up and
+the live path: a stored session connects, a message from a second session becomes a toast."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+WINDOW_TITLE = "QUORB Chat"
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+                             "1600x1000x24"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        proc.kill()
+        sys.exit("Xvfb did not start")
+    return proc, ":" + number
+
+
+def start_server(script):
+    proc = subprocess.Popen([sys.executable, script, "--port", "0", "--lifetime", "90", "--test-control"],
+                            stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline().strip()
+    match = re.fullmatch(r"listening on (http://127\.0\.0\.1:\d+)", line)
+    if not match:
+        proc.kill()
+        sys.exit(f"stand-in did not start: {line!r}")
+    return proc, match.group(1)
+
+
+def call(base, method, path, body=None, token=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(base + path, data=data, method=method)
+    if data is not None:
+        request.add_header("Content-Type", "application/json")
+    if token:
+        request.add_header("Cookie", f"chat_session={token}")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)
+
+
+def wait_for(what, check, seconds=20.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def windows(display, visible_only=False):
+    args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{WINDOW_TITLE}$"]
+    run = subprocess.run(args, env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    return run.stdout.split()
+
+
+class Program:
+    def __init__(self, binary, env, args=()):
+        self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def case_probe_after_switches(binary, work, _server_script):
+    # No display and a closed port: the self-test still runs and ends with 0.
+    env = dict(os.environ, APPDATA=work, QUORB_SERVER="http://127.0.0.1:9", XDG_RUNTIME_DIR=work)
+    env.pop("DISPLAY", None)
+    run = subprocess.run([binary, "--tray", "--after", "1", "--probe"], env=env, capture_output=True, text=True,
+                         timeout=60)
+    assert run.returncode == 0, run
+    assert run.stdout.startswith("login failed: "), run.stdout
+
+
+def case_no_display(binary, work, _server_script):
+    env = dict(os.environ, APPDATA=work, QUORB_SERVER="http://127.0.0.1:9", XDG_RUNTIME_DIR=work)
+    env.pop("DISPLAY", None)
+    run = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 1, run
+    assert run.stderr.startswith("Error: ") and run.stderr.endswith("\n"), run.stderr
+
+
+def case_second_instance(binary, work, _server_script):
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display, APPDATA=work, QUORB_SERVER="http://127.0.0.1:9",
+               XDG_RUNTIME_DIR=work)
+    first = Program(binary, env)
+    try:
+        found = wait_for("the first window", lambda: windows(display))
+        subprocess.run(["xdotool", "windowunmap", found[0]], env=env, check=True)
+        wait_for("the window to be hidden", lambda: not windows(display, visible_only=True))
+        started = time.monotonic()
+        second = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30)
+        assert second.returncode == 0, second
+        assert time.monotonic() - started < 10, "the second start waited"
+        wait_for("the first window to come forward", lambda: windows(display, visible_only=True))
+        assert first.proc.poll() is None, "the first instance ended"
+        assert len(windows(display)) == 1, windows(display)
+    finally:
+        first.stop()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def case_live_toast(binary, work, server_script):
+    xvfb, display = start_xvfb()
+    server, base = start_server(server_script)
+    program = None
+    try:
+        me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
+        other = call(base, "POST", "/_test/users", {"name": "Noam", "handle": "noam"})
+        dm = call(base, "POST", "/_test/dms", {"users": [me["user"]["id"], other["user"]["id"]]})["dm"]
+        folder = os.path.join(work, "QUORB Chat")
+        os.makedirs(folder, mode=0o700)
+        with open(os.path.join(folder, "session-test"), "w") as f:
+            f.write(me["token"])
+        debug_log = os.path.join(work, "debug.log")
+        toast_log = os.path.join(work, "toast.log")
+        env = dict(os.environ, DISPLAY=display, APPDATA=work, QUORB_SERVER=base, XDG_RUNTIME_DIR=work,
+                   QUORB_DEBUG_LOG=debug_log, QUORB_TOAST_LOG=toast_log)
+        program = Program(binary, env)
+        wait_for("the live connection", lambda: any(
+            c["user"] == me["user"]["id"] for c in call(base, "GET", "/_test/state")["live"]))
+        # Idle, the program draws nothing; pointer moves make frames, and frames a second apart
+        # the statistics line.
+        def nudge():
+            for x in (300, 340):
+                subprocess.run(["xdotool", "mousemove", str(x), "300"], env=env, check=False)
+                time.sleep(0.6)
+            return os.path.exists(debug_log) and "fps " in open(debug_log).read()
+
+        wait_for("a statistics line", nudge)
+        log = open(debug_log).read()
+        assert "transport error" not in log, log
+
+        call(base, "POST", f"/api/channels/{dm['id']}/messages", {"content": "hello Maya"}, token=other["token"])
+
+        def toast():
+            if not os.path.exists(toast_log):
+                return None
+            lines = open(toast_log).read().splitlines()
+            return lines or None
+
+        lines = wait_for("the toast line", toast)
+        assert lines[0].startswith(f"toast channel={dm['id']} title=Noam"), lines
+        assert lines[0].endswith("body=hello Maya"), lines
+        assert program.proc.poll() is None, "the program ended"
+    finally:
+        if program:
+            program.stop()
+        server.terminate()
+        server.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+CASES = {
+    "probe_after_switches": case_probe_after_switches,
+    "no_display": case_no_display,
+    "second_instance": case_second_instance,
+    "live_toast": case_live_toast,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="quorb-window-e2e-")
+    os.chmod(work, 0o700)
+    try:
+        CASES[args.case](args.binary, work, args.server)
+    except AssertionError as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
