@@ -30,10 +30,14 @@
 #include "service/records.hpp"
 #include "service/staged_update.hpp"
 #include "toolkit/color.hpp"
-#include "toolkit/context.hpp"
+#include "toolkit/geometry.hpp"
 #include "toolkit/input.hpp"
 #include "ui/dialog.hpp"
 #include "ui/overlays.hpp"
+
+namespace tk {
+class Context;
+}  // namespace tk
 
 namespace app {
 
@@ -256,6 +260,8 @@ class ChatApp {
   std::function<std::int64_t()> utc_now_ms;  // none: the system clock
   // The native window the frame hides, shows and asks about (the X11 layer by default).
   std::shared_ptr<WindowHooks> window_hooks;
+  // Where the dialog's window was in the previous frame; none in a dialog's first frame.
+  std::optional<tk::Rect> dialog_area_last;
   // Call seams, filled by the calls subsystem: joining a ringing call, and starting a call
   // window (no channel: the standby window) with its title and route.
   std::function<void(std::int64_t channel_id)> join_call;

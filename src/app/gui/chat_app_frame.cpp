@@ -163,7 +163,16 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     if (me && dialog) {
       if (draw_dialog_backdrop(ctx, screen, palette) || ctx.input().key_pressed(tk::Key::Escape)) {
         dialog.reset();
+        dialog_area_last.reset();
+      } else {
+        const float width = dialog_width(*dialog, screen.width());
+        const auto previous = dialog_area_last;
+        const auto r =
+            draw_dialog_frame(ctx, palette, dialog_position(screen, width, previous), width, *dialog);
+        dialog_area_last = tk::Rect(r);
       }
+    } else {
+      dialog_area_last.reset();
     }
     if (me && staged_update && draw_update_banner(ctx, palette)) install_update(false);
     draw_flash_line(ctx, palette, flash, now);

@@ -70,6 +70,47 @@ bool draw_dialog_backdrop(tk::Context& ctx, const tk::Rect& screen, const theme:
   return response.clicked();
 }
 
+float dialog_width(const ui::Dialog& dialog, float screen_width) {
+  using D = ui::Dialog;
+  if (dialog.as<D::Settings>() || dialog.as<D::Invite>()) return 470.0f;
+  if (dialog.as<D::GroupSettings>()) return 500.0f;
+  if (dialog.as<D::PictureViewer>()) return std::min(screen_width * 0.8f, 1100.0f);
+  if (dialog.as<D::Invitation>()) return 380.0f;
+  return 420.0f;
+}
+
+tk::Vec2 dialog_position(const tk::Rect& screen, float width, const std::optional<tk::Rect>& previous) {
+  const float w = previous ? previous->width() : width;
+  const float half_height = previous ? previous->height() / 2.0f : 150.0f;
+  return {std::max(screen.min.x + 8.0f, screen.center().x - w / 2.0f),
+          std::max(screen.min.y + 40.0f, screen.center().y - half_height)};
+}
+
+tk::Rect draw_dialog_frame(tk::Context& ctx, const theme::Palette& palette, tk::Vec2 pos, float width,
+                           const ui::Dialog& dialog) {
+  static constexpr const char* kNames[] = {
+      "Add a group",    "New message",   "Settings", "Group settings", "Invite",     "Create channel",
+      "Rename channel", "Channel topic", "Confirm",  "Picture",        "Invitation", "Check your e-mail"};
+  static_assert(std::size(kNames) == std::variant_size_v<ui::Dialog::Kind>);
+  const bool viewer = dialog.as<ui::Dialog::PictureViewer>() != nullptr;
+  const float margin = viewer ? 14.0f : 20.0f;
+  const tk::Vec2 size{width, 120.0f};
+  tk::Area(tk::Id("dialog-area"))
+      .order(tk::Order::Foreground)
+      .fixed_pos(pos)
+      .fixed_size(size)
+      .show(ctx, [&](tk::Ui& ui) {
+        const auto r = tk::Rect::from_min_size(pos, size);
+        ui.painter().shadow(r, 18.0f, palette.shadow, 32.0f);
+        ui.painter().rect(r, 18.0f, palette.raised, {1.0f, palette.border});
+        left_text(
+            ui.painter(), r.min.x + margin, r.min.y + margin + 10.0f,
+            text(ctx, i18n::translate(kNames[dialog.kind.index()]), font(ctx, "medium", 16.0f), palette.text),
+            palette.text);
+      });
+  return tk::Rect::from_min_size(pos, size);
+}
+
 bool draw_update_banner(tk::Context& ctx, const theme::Palette& palette) {
   bool clicked = false;
   const auto label =

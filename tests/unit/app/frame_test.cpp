@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/gui/frame_overlays.hpp"
 #include "chat_app_fixture.hpp"
+#include "notify/balloon_queue.hpp"
 #include "toolkit/context.hpp"
 
 namespace {
@@ -21,6 +23,14 @@ class RecordingWindow : public app::WindowHooks {
     log_->push_back("hide");
   }
   void stop_sound() override { log_->push_back("stop-sound"); }
+  std::optional<unsigned long> find_call_window(const std::string& window_class) override {
+    log_->push_back("find " + window_class);
+    return 4242;
+  }
+  void clip_children() override { log_->push_back("clip-children"); }
+  void place_window(unsigned long window, int x, int y, int width, int height) override {
+    log_->push_back(fmt::format("place {} {} {} {} {}", window, x, y, width, height));
+  }
   bool hidden = false;
 
  private:
@@ -30,8 +40,9 @@ class RecordingWindow : public app::WindowHooks {
 class FrameTest : public ChatAppTest {
  protected:
   // One headless frame; `close` adds a close request of the window.
-  tk::FrameOutput frame(app::ChatApp& a, bool close = false) {
+  tk::FrameOutput frame(app::ChatApp& a, bool close = false, std::vector<tk::Event> events = {}) {
     tk::RawInput in;
+    in.events = std::move(events);
     in.screen_rect = tk::Rect({0, 0}, {1120, 760});
     in.time = time_ += 0.1;
     if (close) in.viewports[tk::kRootViewport].events.push_back(tk::ViewportEvent::Close);
@@ -50,6 +61,8 @@ class FrameTest : public ChatAppTest {
 
   Clock::time_point now = Clock::time_point(std::chrono::hours(100));
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>(log);
+
+  tk::Context& ctx() { return ctx_; }
 
  private:
   tk::Context ctx_;
@@ -171,6 +184,124 @@ TEST_F(FrameTest, StatisticsLineOnlyWithTheDiagnosticLog) {
     }
   }
   ::unsetenv("QUORB_DEBUG_LOG");
+}
+
+TEST_F(FrameTest, ClickedBalloonOpensItsConversationOnce) {
+  struct Case {
+    const char* name;
+    std::int64_t clicked;
+    bool signed_in;
+    app::Selection selection;
+    std::optional<std::int64_t> open;
+  };
+  const Case cases[] = {
+      {"a direct message", 20, true, app::Selection::dm(20), 20},
+      {"a group channel", 51, true, app::Selection::group(5), 51},
+      {"a channel that is gone", 99, true, app::Selection::home(), std::nullopt},
+      {"while signed out", 20, false, app::Selection::home(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& a = c.signed_in ? signed_in_app() : make_app();
+    use_test_clock(a);
+    a.dms = {dm(20, {1, 2})};
+    a.servers = {group(5, {channel(50), channel(51)})};
+    notify::clicked_channel_id.store(c.clicked);
+    frame(a);
+    EXPECT_EQ(notify::clicked_channel_id.load(), 0);
+    EXPECT_EQ(a.selection, c.selection);
+    EXPECT_EQ(a.open_channel, c.open);
+  }
+}
+
+TEST_F(FrameTest, CloseToTrayInstallsAStagedUpdateOnlyWithoutACall) {
+  for (const bool in_call : {false, true}) {
+    SCOPED_TRACE(in_call ? "during a call" : "no call");
+    auto& a = signed_in_app();
+    use_test_clock(a);
+    a.staged_update = svc::StagedUpdate{};
+    a.staged_update->build = "2027.01.01-0000";
+    if (in_call) a.call_session = calls::CallSession{};  // still starting: no process
+    log->clear();
+    frame(a, true);
+    EXPECT_EQ(count(*log, "install 2027.01.01-0000 hidden=true"), in_call ? 0 : 1);
+    EXPECT_EQ(count(*log, "hide"), 1);
+  }
+}
+
+TEST_F(FrameTest, DialogIsCentredByItsLastSizeAndEscapeClosesIt) {
+  const tk::Rect screen({0, 0}, {1120, 760});
+  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::Settings{}), 1120), 470.0f);
+  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 1000), 800.0f);
+  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 2000), 1100.0f);
+  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::Confirm{}), 1120), 420.0f);
+  EXPECT_EQ(app::dialog_position(screen, 420, std::nullopt), tk::Vec2(350, 230));
+  EXPECT_EQ(app::dialog_position(screen, 420, tk::Rect({0, 0}, {500, 900})), tk::Vec2(310, 40));
+  EXPECT_EQ(app::dialog_position(tk::Rect({0, 0}, {300, 200}), 420, std::nullopt), tk::Vec2(8, 40));
+
+  auto& a = signed_in_app();
+  use_test_clock(a);
+  a.dialog = ui::Dialog(ui::Dialog::Confirm{});
+  frame(a);
+  ASSERT_TRUE(a.dialog_area_last);
+  frame(a, false, {tk::ev::Key{tk::Key::Escape, std::nullopt, true, false, {}}});
+  EXPECT_FALSE(a.dialog);
+}
+
+TEST_F(FrameTest, CallWindowIsParkedWhileADialogShowsAndPlacedBackAfter) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  auto& a = signed_in_app();
+  use_test_clock(a);
+  a.call_session = calls::CallSession{};
+  a.call_session->process = svc::ChildProcess{};
+  a.call_session->process->pid = child;
+  const app::Rect bar{10.2f, 20.5f, 110.4f, 60.0f};
+
+  a.voice_bar_rect = bar;
+  const auto out = frame(a);
+  ASSERT_TRUE(out.repaint_after);
+  EXPECT_LE(*out.repaint_after, 0.4);
+  EXPECT_EQ(count(*log, "clip-children"), 1);
+  EXPECT_EQ(count(*log, "place 4242 10 21 100 39"), 1);
+  EXPECT_FALSE(a.voice_bar_rect);
+
+  a.voice_bar_rect = bar;
+  frame(a);  // same place: not moved again
+  a.dialog = ui::Dialog(ui::Dialog::Confirm{});
+  a.voice_bar_rect = bar;
+  frame(a);
+  EXPECT_EQ(count(*log, "place 4242 -32000 -32000 800 500"), 1);
+  a.dialog.reset();
+  a.voice_bar_rect = bar;
+  frame(a);
+  EXPECT_EQ(count(*log, "place 4242 10 21 100 39"), 2);
+  EXPECT_EQ(count(*log, "find webview"), 1);
+
+  // The call window's process ends: the call is released on the next frame.
+  calls::end_process(*a.call_session->process);
+  a.call_session->process->pid = child;  // reaped already: the state cannot be read
+  frame(a);
+  EXPECT_FALSE(a.call_session);
+}
+
+TEST_F(FrameTest, DeclineStopsTheRing) {
+  auto& a = signed_in_app();
+  use_test_clock(a);
+  a.ring = app::Ring{20, 2, now};
+  frame(a);
+  const auto& shown = ctx().widget_rect(tk::Id("ring-no"));
+  ASSERT_TRUE(shown);
+  const auto at = shown->center();
+  frame(a, false, {tk::ev::PointerMoved{at}});
+  frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, true, {}}});
+  frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, false, {}}});
+  EXPECT_FALSE(a.ring);
+  EXPECT_EQ(count(*log, "stop-sound"), 1);
 }
 
 }  // namespace
