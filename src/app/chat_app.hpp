@@ -1,0 +1,276 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_hooks.hpp"
+#include "calls/call_session.hpp"
+#include "calls/voice_prefs.hpp"
+#include "notify/balloon_queue.hpp"
+#include "service/api_client.hpp"
+#include "service/app_event.hpp"
+#include "service/notify_state.hpp"
+#include "service/records.hpp"
+#include "service/staged_update.hpp"
+#include "toolkit/color.hpp"
+#include "toolkit/input.hpp"
+#include "ui/dialog.hpp"
+#include "ui/overlays.hpp"
+
+namespace app {
+
+// What the sidebar shows.
+struct Selection {
+  enum class Kind { Home, Dm, Group };
+  Kind kind = Kind::Home;
+  std::int64_t id = 0;  // the DM's channel id or the group id
+
+  static Selection home() { return {}; }
+  static Selection dm(std::int64_t channel_id) { return {Kind::Dm, channel_id}; }
+  static Selection group(std::int64_t group_id) { return {Kind::Group, group_id}; }
+  bool operator==(const Selection&) const = default;
+};
+
+// One file waiting to be sent with the next message.
+struct PendingUpload {
+  std::string name;
+  std::optional<std::string> preview;  // "file:{path}" for pictures
+  std::optional<svc::Attachment> uploaded;
+  std::optional<std::string> error;
+  std::uint64_t id = 0;
+  std::uint64_t size = 0;
+  float progress = 0.0f;
+};
+
+inline constexpr std::size_t kMaxPendingUploads = 10;
+inline constexpr const char* kBuildId = "2026.10.27-1019";
+
+struct EmailForm {
+  std::string code;
+  std::string error;
+  bool busy = false;
+};
+
+struct Ring {
+  std::int64_t channel_id = 0;
+  std::int64_t caller_id = 0;
+  std::chrono::steady_clock::time_point since;
+};
+
+struct FrameStats {
+  std::chrono::steady_clock::time_point window_start;
+  std::uint64_t frames = 0;
+  double cpu_seconds = 0.0;
+  double update_ms = 0.0;
+};
+
+struct Rect {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Everything the application object needs from outside, so that it can be built in tests
+// without a window. Empty hooks get their do-nothing forms; empty workers the real threads.
+struct AppSetup {
+  std::shared_ptr<UiHost> ui;
+  std::shared_ptr<DesktopHooks> desktop;
+  std::shared_ptr<AppWorkers> workers;
+  std::vector<std::string> args;
+  std::optional<std::uint32_t> process_id;       // none: this process's
+  std::function<bool()> os_ui_is_hebrew;         // none: the system's
+  std::function<svc::ApiClient()> build_client;  // none: the standard client
+};
+
+// The application object: all state of the signed-in user and of the window between frames.
+// Only the UI thread touches it; other threads report through the event channel.
+class ChatApp {
+ public:
+  // Builds the object from the settings and starts its background work, in a fixed order.
+  static std::unique_ptr<ChatApp> create(AppSetup setup);
+
+  ChatApp(const ChatApp&) = delete;
+  ChatApp& operator=(const ChatApp&) = delete;
+
+  // --- slots the window runner calls besides the frame and the shut-down ---
+  void save_state() {}
+  static constexpr std::chrono::seconds state_save_interval() { return std::chrono::seconds(30); }
+  // Grey 12 at alpha 180, premultiplied, as normalised red, green, blue and alpha.
+  static constexpr std::array<float, 4> backdrop_color() {
+    return {9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
+  }
+  static constexpr bool keeps_widget_memory() { return true; }
+  void filter_raw_input(tk::RawInput& /*input*/) {}
+
+  // --- queries and setters ---
+  svc::User user_display(std::int64_t user_id) const;
+  std::int64_t unread_count(std::int64_t channel_id) const;
+  svc::User dm_partner(const svc::Dm& dm) const;
+  void set_flash(std::string text);
+  // Shows a direct message or group channel: divider, scroll, focus, history, read state.
+  void open_dm(std::int64_t channel_id);
+  void upsert_user(svc::User user);
+  void language_from_mail();
+
+  // --- events ---
+  void handle_event(svc::AppEvent event, bool window_active);
+  void handle_live_event(const nlohmann::json& frame, bool window_active);
+
+  // --- actions ---
+  void start_sign_in(bool guest);
+  void start_session_check();
+  void start_join_by_invite(std::string code);
+  void start_open_dm(std::int64_t user_id);
+  void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
+  // "Load older messages": asks once per channel for the page before the oldest loaded one.
+  void load_older_messages(std::int64_t channel_id);
+  void start_set_reaction(std::int64_t message_id, const std::string& emoji, bool add);
+  void start_api_action(std::string method, std::string path, std::optional<nlohmann::json> body,
+                        std::optional<std::string> success_text, bool close_dialog);
+  void start_file_picker(svc::PictureTarget target, std::int64_t group_id);
+  void start_picture_upload(svc::PictureTarget target, std::int64_t group_id, std::filesystem::path path);
+  void start_uploads(const std::vector<std::filesystem::path>& paths);
+  void start_live_session();
+  void mark_read(std::int64_t channel_id);
+  void sign_out();
+  void select_server(std::int64_t group_id, bool open_given_channel, std::int64_t channel_id);
+  void install_update(bool hidden);
+  void remove_pending_upload_by_id(std::uint64_t upload_id);
+
+  // --- shared handles and channels ---
+  svc::ApiClient api;
+  svc::EventSender events_tx;
+  svc::EventReceiver events_rx;
+  notify::TrayHandle tray;
+  std::optional<std::uintptr_t> tray_window;
+  std::shared_ptr<UiHost> ui;
+  std::shared_ptr<DesktopHooks> desktop;
+  std::shared_ptr<AppWorkers> workers;
+  std::shared_ptr<std::atomic<bool>> stop_flag;
+  std::shared_ptr<svc::SharedNotifyState> notify_state;
+  std::optional<svc::Sender<std::string>> live_commands;
+  bool live_started = false;
+
+  // --- account, language and look ---
+  std::optional<svc::User> me;
+  std::optional<svc::User> awaiting_verification;
+  bool checking_session = true;
+  bool live_connected = false;
+  bool language_chosen = false;
+  std::optional<bool> theme_choice;  // true dark, false light, none: the system's at start
+  bool dark_theme = true;            // the palette in use
+  std::int64_t guest_color = 0;
+  std::string guest_name, guest_error;
+  std::string account_email, account_password, account_name, account_error;
+  bool account_signup = false;
+  bool signing_in = false;
+  EmailForm email_form;
+
+  // --- service data ---
+  std::vector<svc::Server> servers;
+  std::vector<svc::Dm> dms;
+  std::unordered_map<std::int64_t, svc::User> users;
+  std::unordered_map<std::int64_t, std::vector<svc::Message>> messages;
+  std::unordered_set<std::int64_t> history_requested;
+  std::unordered_map<std::int64_t, bool> more_history;
+  std::unordered_set<std::int64_t> loading_older;
+  std::unordered_map<std::int64_t, std::int64_t> read_positions;
+  std::unordered_map<std::int64_t, std::int64_t> unread;
+  std::unordered_map<std::int64_t, std::int64_t> new_marker;
+  std::unordered_map<std::int64_t, std::int64_t> last_channel;
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> voice_members;
+  std::unordered_map<std::int64_t, std::unordered_map<std::int64_t, std::chrono::steady_clock::time_point>>
+      typing;
+  std::set<std::pair<std::int64_t, std::int64_t>> invited, invites_in_flight;  // (group, user)
+
+  // --- navigation, composer and overlays ---
+  std::optional<std::int64_t> open_channel;
+  Selection selection;
+  std::string draft;
+  std::optional<std::int64_t> reply_to;
+  std::optional<std::int64_t> editing;
+  std::vector<PendingUpload> pending_uploads;
+  std::uint64_t next_upload_id = 0;
+  std::optional<std::chrono::steady_clock::time_point> last_typing_sent;
+  std::optional<ui::Dialog> dialog;
+  std::optional<ui::Popup> popup;
+  std::optional<ui::Flash> flash;
+  ui::RowHeightCache row_heights;
+  bool focus_composer = false;
+  bool scroll_to_bottom = false;
+  std::string invite_number_box;
+  bool focus_message_editor = false;
+
+  // --- calls, update and window ---
+  std::optional<calls::CallSession> call_session;
+  std::optional<calls::StandbyCallWindow> standby_call_window;
+  std::optional<Ring> ring;
+  calls::VoicePrefs voice_prefs;
+  std::vector<std::string> input_devices, output_devices;
+  std::optional<Rect> voice_bar_rect;
+  std::optional<svc::StagedUpdate> staged_update;
+  bool window_hidden = false;
+  bool window_active = false;
+  int hide_countdown = 0;
+  std::uint64_t frames = 0;
+  bool tray_note_shown = false;
+  std::optional<std::chrono::steady_clock::time_point> hidden_since;
+  std::optional<std::chrono::steady_clock::time_point> last_prewarm;
+  FrameStats stats;
+  bool members_shown = false;
+  bool notifications = true;
+  bool sound = true;
+
+ private:
+  ChatApp(svc::EventSender tx, svc::EventReceiver rx);
+  WorkerHandles handles() const;
+  std::function<svc::ApiClient()> build_client_;
+
+  void on_signed_in(svc::User user);
+  void on_history_page(svc::AppEvent::MessagesLoaded page);
+  void on_call_helper_started(svc::AppEvent::CallHelperStarted started);
+  void on_email_verified(svc::User user, bool window_active);
+  void on_invite_preview(svc::AppEvent::InvitePreview preview);
+  void write_session_setting();
+};
+
+// --- helpers the screens share ---
+
+// The colour of a person or group by its colour number, wrapping negative numbers.
+tk::Color32 person_color(std::int64_t color);
+
+// A group's text channels by position, then id.
+std::vector<svc::Channel> sorted_text_channels(const svc::Server& server);
+
+// The class list: online people first, then by name bytes; stable.
+void sort_people(std::vector<svc::User>& people);
+
+// A pending upload's display name: the path's last component, "file" when it has none.
+std::string upload_name(const std::filesystem::path& path);
+bool is_picture_path(const std::filesystem::path& path);
+
+void remove_server_by_id(std::vector<svc::Server>& servers, std::int64_t id);
+void remove_message_by_id(std::vector<svc::Message>& messages, std::int64_t id);
+
+// The interface language at start: a stored "lang" decides, then a stored country "IL", then
+// the system's language.
+bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<std::string>& country,
+                   bool os_hebrew);
+
+calls::VoicePrefs load_voice_prefs();
+void save_voice_prefs(const calls::VoicePrefs& prefs);
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "app/chat_app.hpp"
+#include "app/settings.hpp"
+#include "i18n/translate.hpp"
+#include "i18n/ui_language.hpp"
+
+namespace app {
+
+namespace {
+
+// Addresses of this domain belong to Hebrew-speaking schools.
+constexpr std::string_view kHebrewMailSuffix = "@quorb.org.il";
+static_assert(kHebrewMailSuffix.size() == 13);
+
+}  // namespace
+
+void ChatApp::start_live_session() {
+  if (live_started) return;
+  live_started = true;
+  auto token = svc::session_token(api);
+  // A new flag and channel per session: a thread still winding down keeps its own, stopped flag.
+  stop_flag = std::make_shared<std::atomic<bool>>(false);
+  auto [commands_tx, commands_rx] = svc::make_channel<std::string>();
+  live_commands = std::move(commands_tx);
+  svc::LiveSessionInputs inputs{
+      .token = std::move(token),
+      .stop = stop_flag,
+      .commands = std::move(commands_rx),
+      .events = events_tx,
+      .request_repaint = ui->repaint_request(),
+      .notify_state = notify_state,
+      .tray = tray,
+      .translate = [](const std::string& text) { return i18n::translate(text); },
+      .connect = {},
+      .clock = nullptr,
+  };
+  workers->live_session(std::move(inputs));
+}
+
+void ChatApp::sign_out() {
+  calls::end_call(call_session);
+  calls::stop_standby_call_window(standby_call_window);
+  stop_flag->store(true);
+  // The logout alone keeps the old session; the shared client forgets it before any later
+  // worker can copy it.
+  auto logout_client = build_client_();
+  svc::set_session_token(logout_client, svc::session_token(api));
+  svc::set_session_token(api, std::nullopt);
+  workers->logout(std::move(logout_client));
+  write_setting("session", std::nullopt);
+  notify_state->reset();
+  me.reset();
+  live_connected = false;
+  live_started = false;
+  servers.clear();
+  dms.clear();
+  messages.clear();
+  history_requested.clear();
+  more_history.clear();
+  unread.clear();
+  read_positions.clear();
+  new_marker.clear();
+  selection = Selection::home();
+  open_channel.reset();
+  draft.clear();
+  dialog.reset();
+  account_signup = false;
+}
+
+void ChatApp::mark_read(std::int64_t channel_id) {
+  const auto it = messages.find(channel_id);
+  unread.erase(channel_id);
+  if (it == messages.end() || it->second.empty()) return;
+  const auto newest = it->second.back().id;
+  if (newest == 0) return;
+  if (const auto read = read_positions.find(channel_id);
+      read != read_positions.end() && read->second == newest) {
+    return;
+  }
+  read_positions[channel_id] = newest;
+  workers->mark_read(handles(), channel_id, newest);
+}
+
+void ChatApp::language_from_mail() {
+  if (!me || !me->mail) return;
+  std::string mail = *me->mail;
+  for (auto& c : mail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (mail.size() >= kHebrewMailSuffix.size() && mail.ends_with(kHebrewMailSuffix) && !language_chosen) {
+    i18n::set_ui_hebrew(true);
+  }
+}
+
+}  // namespace app

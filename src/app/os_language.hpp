@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace app {
+
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// Whether the user's interface language is Hebrew: the first of LANGUAGE (its first entry),
+// LC_ALL, LC_MESSAGES and LANG that is set decides, by its language part ("he", or the old
+// "iw").
+bool ui_language_is_hebrew(const EnvLookup& env);
+bool os_ui_is_hebrew();
+
+}  // namespace app

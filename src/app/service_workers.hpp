@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "app/app_hooks.hpp"
+
+namespace app {
+
+// The real background threads: the service's API workers, the file picker and the live session.
+std::shared_ptr<AppWorkers> make_service_workers();
+
+}  // namespace app

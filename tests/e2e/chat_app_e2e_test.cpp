@@ -1,0 +1,202 @@
+// The application object against the stand-in service: a stored session is checked, the live
+// session delivers "ready", a channel is opened and its history paged back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/chat_app.hpp"
+#include "app/settings.hpp"
+#include "service/http_agent.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The stand-in service as a child process on a free loopback port; killed at the end, and
+// ending by itself after its lifetime in any case.
+class StandIn {
+ public:
+  StandIn() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      const std::string script = std::string(QUORB_SOURCE_DIR) + "/tests/service/server.py";
+      ::execl("/usr/bin/python3", "python3", script.c_str(), "--port", "0", "--lifetime", "90",
+              "--test-control", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    FILE* out = ::fdopen(fds[0], "r");
+    char line[256] = {};
+    if (out && std::fgets(line, sizeof line, out)) {
+      const std::string text = line;
+      const auto at = text.find("http://");
+      if (at != std::string::npos) {
+        url_ = text.substr(at);
+        while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
+      }
+    }
+    if (out) std::fclose(out);
+  }
+  ~StandIn() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& url() const { return url_; }
+
+  json call(const std::string& method, const std::string& path, const json& body = nullptr) {
+    svc::HttpRequest request;
+    request.method = method;
+    request.url = url_ + path;
+    if (!body.is_null()) {
+      request.body = body.dump();
+      request.headers.push_back({"Content-Type", "application/json"});
+    }
+    auto answer = agent_.perform(request);
+    if (!answer || answer->status >= 400) {
+      ADD_FAILURE() << path << ": " << (answer ? answer->body : answer.error());
+      return nullptr;
+    }
+    return json::parse(answer->body, nullptr, false);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+  svc::HttpAgent agent_;
+};
+
+// Applies events as the frame loop would, each shown to `seen` first, until `done` holds or
+// time runs out.
+template <class Done, class Seen>
+bool pump(app::ChatApp& a, Done done, Seen seen, std::chrono::seconds limit = 15s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    if (auto event = a.events_rx.recv_for(100ms)) {
+      seen(*event);
+      a.handle_event(std::move(*event), true);
+    }
+  }
+  return done();
+}
+template <class Done>
+bool pump(app::ChatApp& a, Done done) {
+  return pump(a, done, [](const svc::AppEvent&) {});
+}
+
+TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
+  StandIn service;
+  ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
+
+  const auto root = std::filesystem::temp_directory_path() / fmt::format("quorb-chatapp-e2e-{}", ::getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  ::setenv("APPDATA", root.c_str(), 1);
+  ::setenv("QUORB_SERVER", service.url().c_str(), 1);
+
+  service.call("POST", "/_test/config", {{"page_size", 5}});
+  const auto seeded = service.call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
+  const auto my_id = seeded["user"]["id"].get<std::int64_t>();
+  const auto group = service.call("POST", "/_test/servers",
+                                  {{"owner", my_id},
+                                   {"name", "Book club"},
+                                   {"channels", json::array({{{"kind", "voice"}, {"name", "Talk"}},
+                                                             {{"kind", "text"}, {"name", "general"}}})}});
+  const auto group_id = group["server"]["id"].get<std::int64_t>();
+  std::int64_t channel_id = 0;
+  for (const auto& c : group["server"]["channels"]) {
+    if (c["kind"] == "text") channel_id = c["id"].get<std::int64_t>();
+  }
+  ASSERT_NE(channel_id, 0);
+  json batch = json::array();
+  for (int i = 1; i <= 8; ++i) {
+    batch.push_back({{"channel", channel_id}, {"author", my_id}, {"content", fmt::format("note {}", i)}});
+  }
+  service.call("POST", "/_test/messages", {{"messages", batch}, {"silent", true}});
+  app::write_setting("session", seeded["token"].get<std::string>());
+  app::write_setting("lang", "en");
+
+  app::AppSetup setup;
+  auto chat = app::ChatApp::create(std::move(setup));
+  auto& a = *chat;
+  EXPECT_TRUE(a.checking_session);
+  json ready;
+  const auto note_ready = [&](const svc::AppEvent& event) {
+    const auto* live = std::get_if<svc::AppEvent::LiveEvent>(&event.payload);
+    if (live && live->frame.is_object() && live->frame.value("t", "") == "ready") ready = live->frame;
+  };
+
+  ASSERT_TRUE(pump(
+      a, [&] { return a.me.has_value(); }, note_ready));
+  EXPECT_EQ(a.me->id, my_id);
+  EXPECT_FALSE(a.checking_session);
+  EXPECT_TRUE(a.live_started);
+
+  // "ready" arrives over the live session; the live-event table is not applied here, so the
+  // groups are taken from the frame the way it would.
+  ASSERT_TRUE(pump(
+      a, [&] { return !ready.is_null(); }, note_ready));
+  EXPECT_TRUE(a.live_connected);
+  auto servers = svc::read_server_list(ready["servers"]);
+  ASSERT_TRUE(servers.has_value());
+  a.servers = std::move(*servers);
+
+  a.select_server(group_id, false, 0);
+  EXPECT_EQ(a.open_channel, channel_id);
+  ASSERT_TRUE(pump(a, [&] { return a.messages.contains(channel_id) && !a.messages[channel_id].empty(); }));
+  ASSERT_EQ(a.messages[channel_id].size(), 5u);
+  EXPECT_EQ(a.messages[channel_id].front().content, "note 4");
+  EXPECT_EQ(a.messages[channel_id].back().content, "note 8");
+  EXPECT_TRUE(a.more_history[channel_id]);
+  EXPECT_TRUE(a.scroll_to_bottom);
+
+  a.load_older_messages(channel_id);
+  ASSERT_TRUE(pump(a, [&] { return !a.loading_older.contains(channel_id); }));
+  ASSERT_EQ(a.messages[channel_id].size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(a.messages[channel_id][i].content, fmt::format("note {}", i + 1));
+  EXPECT_FALSE(a.more_history[channel_id]);
+
+  // The newest page marked the channel read up to its last message.
+  const auto newest = a.messages[channel_id].back().id;
+  EXPECT_EQ(a.read_positions[channel_id], newest);
+  bool marked = false;
+  for (int i = 0; i < 50 && !marked; ++i) {
+    const auto reads =
+        service.call("GET", fmt::format("/_test/requests?path=/api/channels/{}/read", channel_id));
+    marked = !reads["requests"].empty();
+    if (!marked) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(marked);
+
+  // Sign-out stops the live session and forgets the stored session.
+  const auto flag = a.stop_flag;
+  a.sign_out();
+  EXPECT_TRUE(flag->load());
+  EXPECT_FALSE(app::read_setting("session").has_value());
+  // Let the live-session thread see its flag before the process ends.
+  std::this_thread::sleep_for(600ms);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
