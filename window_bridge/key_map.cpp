@@ -1,5 +1,7 @@
 #include "window_bridge/key_map.hpp"
 
+#include "unicode/utf8.hpp"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -73,38 +75,6 @@ std::optional<Key> digit_key(char c) {
   return static_cast<Key>(static_cast<int>(Key::Num0) + (c - '0'));
 }
 
-// Decodes UTF-8 leniently: a broken sequence yields U+FFFD and moves on by one byte.
-template <class F>
-void for_each_code_point(std::string_view s, F&& f) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b >> 5) == 0x6 || (b >> 4) == 0xE || (b >> 3) == 0x1E) {
-      len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
-      if (i + len <= s.size()) {
-        cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < len; ++k) {
-          const auto c = static_cast<unsigned char>(s[i + k]);
-          if ((c >> 6) != 0x2) {
-            cp = 0xFFFD;
-            len = 1;
-            break;
-          }
-          cp = (cp << 6) | (c & 0x3F);
-        }
-      } else {
-        len = 1;
-      }
-    }
-    f(cp);
-    i += len;
-  }
-}
-
 }  // namespace
 
 std::optional<tk::Key> physical_key_from_code(std::string_view code) {
@@ -135,9 +105,9 @@ std::optional<tk::Key> logical_key_to_toolkit(const LogicalKey& key) {
   return std::nullopt;
 }
 
-bool is_printable_text(std::string_view utf8) {
+bool is_printable_text(std::string_view text) {
   bool printable = true;
-  for_each_code_point(utf8, [&](std::uint32_t cp) {
+  utf8::for_each_code_point(text, [&](char32_t cp, std::size_t, std::size_t) {
     const bool private_use = (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000 && cp <= 0xFFFFD) ||
                              (cp >= 0x100000 && cp <= 0x10FFFD);
     const bool control = cp <= 0x1F || cp == 0x7F;

@@ -5,28 +5,10 @@
 #include <array>
 #include <cstring>
 
+#include "unicode/utf8.hpp"
+
 namespace wb {
 namespace {
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp <= 0x10FFFF) {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return out;
-}
 
 struct CodeEntry {
   int scancode;
@@ -182,7 +164,7 @@ LogicalKey logical_from_keycode(int keycode) {
   if (keycode == SDLK_KP_PLUS) return {LogicalKey::Kind::Character, "+"};
   if (keycode >= 0x20 && (keycode & SDLK_SCANCODE_MASK) == 0 && keycode != SDLK_DELETE &&
       keycode <= 0x10FFFF) {
-    return {LogicalKey::Kind::Character, utf8_of(static_cast<std::uint32_t>(keycode))};
+    return {LogicalKey::Kind::Character, utf8::encode(static_cast<char32_t>(keycode))};
   }
   return {LogicalKey::Kind::Unidentified, ""};
 }

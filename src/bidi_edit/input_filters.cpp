@@ -1,3 +1,4 @@
+#include "unicode/utf8.hpp"
 #include "bidi_edit/input_filters.hpp"
 
 namespace bidi {
@@ -26,25 +27,6 @@ std::size_t prefix_bytes(std::string_view s, std::size_t n) {
   std::size_t at = 0;
   for (std::size_t taken = 0; taken < n && at < s.size(); ++taken) at += char_length(s, at);
   return at;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -81,7 +63,7 @@ std::string take_chars_chained(std::string_view a, std::size_t n, std::string_vi
 std::string chars_to_string(std::span<const char32_t> chars) {
   std::string out;
   out.reserve(chars.size());
-  for (char32_t c : chars) append_utf8(out, c);
+  for (char32_t c : chars) utf8::append(out, c);
   return out;
 }
 

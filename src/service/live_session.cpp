@@ -103,9 +103,11 @@ class Session {
         }
       }
       while (auto outgoing = in_.commands.try_recv()) socket.send_text(*outgoing);
-      if (clock_.now() - keep_alive_from >= kKeepAliveInterval) {
+      // The interval counts from the moment it was found due, taken before the send, so the
+      // time the send itself takes never stretches the next interval.
+      if (const auto now = clock_.now(); now - keep_alive_from >= kKeepAliveInterval) {
+        keep_alive_from = now;
         socket.send_text(kKeepAliveFrame);
-        keep_alive_from = clock_.now();
       }
     }
     post(AppEvent::LiveStatus{false});

@@ -3,6 +3,7 @@
 // Character-index editing of UTF-8 text. Indices count code points (a broken byte counts as
 // one), the same units as galley cursors, so an edit never splits a code point.
 
+#include "unicode/utf8.hpp"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,6 +30,6 @@ std::string repaired_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 // One mask character per character of the text.
 std::string masked(std::string_view text, char32_t mask);
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
 }  // namespace tk

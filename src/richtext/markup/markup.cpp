@@ -1,3 +1,4 @@
+#include "unicode/utf8.hpp"
 #include "richtext/markup/markup.hpp"
 
 #include <unicode/uchar.h>
@@ -236,47 +237,7 @@ void mentions(LineTables& t, const MentionMap& map) {
 
 }  // namespace
 
-std::u32string decode_utf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    char32_t c = 0;
-    std::size_t len = 0;
-    if (b < 0x80) {
-      c = b;
-      len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      c = b & 0x1F;
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      c = b & 0x0F;
-      len = 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      c = b & 0x07;
-      len = 4;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-               (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
+std::u32string decode_utf8(std::string_view s) { return utf8::decode(s); }
 
 bool marker_at(std::span<const char32_t> line, std::size_t pos, std::u32string_view marker) {
   if (pos > line.size() || line.size() - pos < marker.size()) return false;
