@@ -174,7 +174,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     } else {
       dialog_area_last.reset();
     }
-    if (me && staged_update && draw_update_banner(ctx, palette)) install_update(false);
+    if (staged_update && draw_update_banner(ctx, palette)) install_update(false);
     draw_flash_line(ctx, palette, flash, now);
 
     // 14. The incoming call.

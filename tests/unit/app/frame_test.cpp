@@ -63,6 +63,16 @@ class FrameTest : public ChatAppTest {
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>(log);
 
   tk::Context& ctx() { return ctx_; }
+  // Moves to, presses and releases on a widget drawn in the last frame, one frame each.
+  bool click(app::ChatApp& a, const char* id) {
+    const auto shown = ctx_.widget_rect(tk::Id(id));
+    if (!shown) return false;
+    const auto at = shown->center();
+    frame(a, false, {tk::ev::PointerMoved{at}});
+    frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, true, {}}});
+    frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, false, {}}});
+    return true;
+  }
 
  private:
   tk::Context ctx_;
@@ -294,14 +304,20 @@ TEST_F(FrameTest, DeclineStopsTheRing) {
   use_test_clock(a);
   a.ring = app::Ring{20, 2, now};
   frame(a);
-  const auto& shown = ctx().widget_rect(tk::Id("ring-no"));
-  ASSERT_TRUE(shown);
-  const auto at = shown->center();
-  frame(a, false, {tk::ev::PointerMoved{at}});
-  frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, true, {}}});
-  frame(a, false, {tk::ev::PointerButton{at, tk::PointerButton::Primary, false, {}}});
+  ASSERT_TRUE(click(a, "ring-no"));
   EXPECT_FALSE(a.ring);
   EXPECT_EQ(count(*log, "stop-sound"), 1);
+}
+
+TEST_F(FrameTest, RestartOnTheUpdateBannerInstallsInTheForeground) {
+  auto& a = make_app();  // signed out: the banner shows as well
+  use_test_clock(a);
+  a.staged_update = svc::StagedUpdate{};
+  a.staged_update->build = "2027.01.01-0000";
+  frame(a);
+  log->clear();
+  ASSERT_TRUE(click(a, "update-restart"));
+  EXPECT_EQ(*log, (apptest::Log{"install 2027.01.01-0000 hidden=false", "remove-icon 77", "exit 0"}));
 }
 
 }  // namespace
