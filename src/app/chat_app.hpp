@@ -260,6 +260,9 @@ class ChatApp {
   std::function<std::int64_t()> utc_now_ms;  // none: the system clock
   // The native window the frame hides, shows and asks about (the X11 layer by default).
   std::shared_ptr<WindowHooks> window_hooks;
+  // The process is ending (a termination signal): a close request is no longer turned into
+  // hiding to the tray.
+  bool quitting = false;
   // Where the dialog's window was in the previous frame; none in a dialog's first frame.
   std::optional<tk::Rect> dialog_area_last;
   // Call seams, filled by the calls subsystem: joining a ringing call, and starting a call

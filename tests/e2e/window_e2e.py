@@ -166,6 +166,13 @@ def case_live_toast(binary, work, server_script):
         assert lines[0].startswith(f"toast channel={dm['id']} title=Noam"), lines
         assert lines[0].endswith("body=hello Maya"), lines
         assert program.proc.poll() is None, "the program ended"
+        # A signed-in window hides on close, but a termination signal still ends the program.
+        program.proc.terminate()
+        try:
+            code = program.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("SIGTERM did not end the signed-in program")
+        assert code == 0, f"exit code {code}"
     finally:
         if program:
             program.stop()

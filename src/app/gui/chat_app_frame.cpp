@@ -117,7 +117,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
 
   // 8. Closing while signed in only hides to the tray.
   bool hid_now = false;
-  if (me && close_requested(ctx)) {
+  if (me && !quitting && close_requested(ctx)) {
     ctx.send_viewport_cmd(tk::cmd::CancelClose{});
     window_hidden = true;
     hid_now = true;

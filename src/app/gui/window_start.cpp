@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/chat_app.hpp"
+#include "app/gui/termination.hpp"
 #include "images/picture_decode.hpp"
 #include "resources/embedded_icon.hpp"
 #include "theme/fonts.hpp"
@@ -52,6 +53,10 @@ class ChatWindowApp : public tk::App {
  public:
   explicit ChatWindowApp(std::unique_ptr<ChatApp> app) : app_(std::move(app)) {}
   void update(tk::Context& ctx) override {
+    if (termination_requested() && !app_->quitting) {
+      app_->quitting = true;
+      ctx.send_viewport_cmd(tk::cmd::Close{});
+    }
     const double start = thread_cpu_seconds();
     app_->run_frame(ctx, previous_cpu_);
     previous_cpu_ = thread_cpu_seconds() - start;
@@ -90,12 +95,17 @@ std::expected<void, std::string> run_main_window(std::vector<std::string> args) 
   // The window layer speaks X11; without a display SDL would fall back to an invisible
   // off-screen window instead of failing.
   ::setenv("SDL_VIDEODRIVER", "x11", 0);
+  // Our own handlers end the program; SDL's would turn SIGTERM into a close request, which a
+  // signed-in window answers by hiding.
+  ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+  install_termination_watch();
   auto create = [args = std::move(args)](tk::Context& ctx) -> std::unique_ptr<tk::App> {
     AppSetup setup;
     setup.ui = std::make_shared<ToolkitUiHost>(ctx);
     setup.args = args;
     auto chat = ChatApp::create(std::move(setup));
     chat->window_hooks = make_x11_window_hooks();
+    set_termination_waker([handle = ctx.handle()] { handle.request_repaint(); });
     return std::make_unique<ChatWindowApp>(std::move(chat));
   };
   return tk::run_native(kMainWindowTitle, window_options(), create);
