@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3<> "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1600x1000x24 >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/linux/x11_windows.hpp"
@@ -83,9 +84,28 @@ bool hide_main_window(const std::string& title) {
 }
 
 bool main_window_visible(const std::string& title) {
-  x11::Connection c;
-  auto w = x11::find_by_title(c, title);
-  return !w || x11::is_mapped(c, w->id);
+  // Asked every frame: one connection for the process and the window remembered, searched
+  // again only when it has gone.
+  static std::mutex mutex;
+  // Never closed: at exit the X server may already be gone, and closing would then fail.
+  static x11::Connection* connection = nullptr;
+  static std::string cached_title;
+  static unsigned long cached_window = 0;
+  std::lock_guard lock(mutex);
+  if (!connection) connection = new x11::Connection;
+  if (!connection->ok()) return true;
+  if (cached_title != title) {
+    cached_title = title;
+    cached_window = 0;
+  }
+  if (cached_window) {
+    if (auto mapped = x11::is_mapped(*connection, cached_window)) return *mapped;
+    cached_window = 0;
+  }
+  auto w = x11::find_by_title(*connection, title);
+  if (!w) return true;
+  cached_window = w->id;
+  return x11::is_mapped(*connection, w->id).value_or(true);
 }
 
 bool single_instance_check(const InstanceIdentity& id) {

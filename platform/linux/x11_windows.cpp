@@ -143,10 +143,10 @@ std::optional<FoundWindow> find_by_title(const Connection& c, const std::string&
   return find_window(c, [&](Display* d, Window w) { return window_title(d, w) == title; });
 }
 
-bool is_mapped(const Connection& c, unsigned long window) {
-  if (!c.ok()) return false;
+std::optional<bool> is_mapped(const Connection& c, unsigned long window) {
+  if (!c.ok()) return std::nullopt;
   XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(dpy(c), window, &attrs)) return false;
+  if (!XGetWindowAttributes(dpy(c), window, &attrs)) return std::nullopt;
   return attrs.map_state != IsUnmapped;
 }
 

@@ -34,7 +34,8 @@ std::optional<FoundWindow> find_by_class(const Connection& c, const std::string&
 // The first top-level (client) window whose title is exactly `title`.
 std::optional<FoundWindow> find_by_title(const Connection& c, const std::string& title);
 
-bool is_mapped(const Connection& c, unsigned long window);
+// Whether the window is mapped; nothing when it no longer exists.
+std::optional<bool> is_mapped(const Connection& c, unsigned long window);
 void show_and_activate(const Connection& c, unsigned long window);
 void hide(const Connection& c, unsigned long window);
 

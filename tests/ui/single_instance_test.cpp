@@ -104,9 +104,10 @@ TEST_F(SingleInstance, TheSameBuildIsBroughtForwardAndThisStartEnds) {
   Stub first({"hold", id.tray_class, id.tray_title, id.lock_name, id.main_window_title});
   ASSERT_TRUE(first.ready()) << first.ready_line();
   EXPECT_FALSE(platform::main_window_visible(id.main_window_title));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(platform::single_instance_check(id));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "found by its marker, not by waiting";
+  // A lock of its own, free: only the marker can make this start give way.
+  auto mine = id;
+  mine.lock_name = unique("free-lock");
+  EXPECT_TRUE(platform::single_instance_check(mine));
   EXPECT_TRUE(platform::main_window_visible(id.main_window_title));
   EXPECT_FALSE(first.wait_end(100ms)) << "the running instance must stay";
 }
