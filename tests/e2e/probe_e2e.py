@@ -9,6 +9,8 @@ import subprocess
 import sys
 import tempfile
 
+import standin
+
 LOGIN_OK = r"login ok: id=\d+ name=probe"
 READY = r"ready: \d+ servers, \d+ dms, \d+ users"
 GREETING = '"hello from the desktop app"'
@@ -31,14 +33,7 @@ EXPECTED = {
 
 
 def start_server(script):
-    proc = subprocess.Popen([sys.executable, script, "--port", "0", "--lifetime", "60"],
-                            stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline().strip()
-    match = re.fullmatch(r"listening on (http://127\.0\.0\.1:\d+)", line)
-    if not match:
-        proc.kill()
-        sys.exit(f"stand-in did not start: {line!r}")
-    return proc, match.group(1)
+    return standin.start_server(script, 60)
 
 
 def closed_port():

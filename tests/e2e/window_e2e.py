@@ -13,6 +13,8 @@ import tempfile
 import time
 import urllib.request
 
+import standin
+
 WINDOW_TITLE = "QUORB Chat"
 
 
@@ -32,14 +34,7 @@ def start_xvfb():
 
 
 def start_server(script):
-    proc = subprocess.Popen([sys.executable, script, "--port", "0", "--lifetime", "90", "--test-control"],
-                            stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline().strip()
-    match = re.fullmatch(r"listening on (http://127\.0\.0\.1:\d+)", line)
-    if not match:
-        proc.kill()
-        sys.exit(f"stand-in did not start: {line!r}")
-    return proc, match.group(1)
+    return standin.start_server(script, 90, test_control=True)
 
 
 def call(base, method, path, body=None, token=None):
