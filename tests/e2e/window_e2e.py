@@ -5,7 +5,6 @@ the live path: a stored session connects, a message from a second session become
 import argparse
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
