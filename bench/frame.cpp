@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/sample_text.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/galley.hpp"
@@ -12,17 +13,7 @@
 
 namespace {
 
-std::string words(std::size_t chars, unsigned seed) {
-  static const char* kWords[] = {"the", "message",   "arrives", "with",    "a",  "small", "picture", "and",
-                                 "two", "reactions", "from",    "friends", "in", "class", "today"};
-  std::string s;
-  while (s.size() < chars) {
-    s += kWords[seed++ % 15];
-    s += ' ';
-  }
-  s.resize(chars);
-  return s;
-}
+using bench::words;
 
 void BM_FullFrame50Messages(benchmark::State& state) {
   tk::Context ctx;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/sample_text.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/galley.hpp"
 #include "toolkit/layout_job.hpp"
@@ -11,17 +12,7 @@ namespace {
 
 const tk::FontId kFont = tk::FontId::proportional(15.0f);
 
-std::string words(std::size_t chars, unsigned seed) {
-  static const char* kWords[] = {"the", "message",   "arrives", "with",    "a",  "small", "picture", "and",
-                                 "two", "reactions", "from",    "friends", "in", "class", "today"};
-  std::string s;
-  while (s.size() < chars) {
-    s += kWords[seed++ % 15];
-    s += ' ';
-  }
-  s.resize(chars);
-  return s;
-}
+using bench::words;
 
 void BM_Layout100CharsWrappedWarmGlyphs(benchmark::State& state) {
   tk::Fonts fonts;
