@@ -17,7 +17,7 @@ import aiohttp
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "server.py")
 PYTHON = "/usr/bin/python3"
-LINE = re.compile(r"^listening on (http://127\.0\.0\.1:(\d+))\n$")
+LINE = re.compile(r"^listening on (http://127\.0\.0\.1:(\d+)(?:/\S*)?)\n$")
 
 
 class StandIn:
@@ -96,8 +96,10 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
         data = raw if raw is not None else (
             None if body is None else json.dumps(body, separators=(",", ":"), sort_keys=True))
         headers = self.headers(token, body is not None)
+        # aiohttp would name a type for any POST; the client names one only for a JSON body.
+        skip = () if body is not None else ("Content-Type",)
         async with self.http.request(method, self.base + path, data=data, headers=headers,
-                                     allow_redirects=False) as response:
+                                     allow_redirects=False, skip_auto_headers=skip) as response:
             text = await response.text()
             try:
                 return response.status, json.loads(text)

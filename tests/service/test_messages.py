@@ -44,7 +44,7 @@ class MessageTests(ServiceCase):
         for body, text in cases:
             with self.subTest(text):
                 await self.refused("POST", f"/api/channels/{self.channel}/messages", self.ann_token,
-                                   body, 400, text)
+                                   {"attachments": [], "reply_to": None, **body}, 400, text)
 
     async def test_only_the_author_edits_and_everyone_sees_the_new_record(self):
         bob_ws = await self.live(self.bob_token)

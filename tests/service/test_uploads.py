@@ -84,7 +84,7 @@ class UploadTests(ServiceCase):
         self.assertEqual([a["name"] for a in sent["message"]["attachments"]], ["picture.png", "notes.txt"])
         # Someone else's upload cannot be attached.
         await self.refused("POST", f"/api/channels/{channel}/messages", bob_token,
-                           {"attachments": [notes["id"]], "content": "mine"}, 400,
+                           {"attachments": [notes["id"]], "content": "mine", "reply_to": None}, 400,
                            "an attached file is missing — upload it again")
 
 

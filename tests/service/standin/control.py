@@ -11,7 +11,7 @@ from aiohttp import web
 from .api_groups import create_group, join
 from .api_account import join_class
 from .calls import Calls
-from .http_util import int_field, json_body, ok, text_field
+from .http_util import bool_field, int_field, json_body, ok, text_field
 from .hub import Hub, dumps
 from .recorder import Recorder, fault_from_json
 from .store import ApiError, Store, hash_password
@@ -40,6 +40,7 @@ async def reset(request: web.Request) -> web.Response:
     hub.close(list(hub.connections.values()))
     request.app["calls"].end(reason="reset")
     store.reset()
+    store.reset_settings()
     store.clock.offset_ms = 0
     recorder_of(request).clear()
     offer: UpdateOffer = request.app["updates"]
@@ -161,9 +162,11 @@ def since(request: web.Request) -> int:
 async def requests(request: web.Request) -> web.Response:
     path = request.query.get("path")
     method = request.query.get("method")
+    refused = request.query.get("refused") == "1"
     chosen = [r for r in recorder_of(request).requests
               if r["seq"] > since(request) and (path is None or r["path"] == path)
-              and (method is None or r["method"] == method.upper())]
+              and (method is None or r["method"] == method.upper())
+              and (not refused or (r["status"] or 0) >= 400)]
     return ok({"requests": chosen, "seq": recorder_of(request).seq})
 
 
@@ -294,5 +297,8 @@ async def config(request: web.Request) -> web.Response:
     for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
+    for key in ("strict",):
+        if key in body:
+            setattr(settings, key, bool_field(body, key))
     return ok(vars(settings))
 
