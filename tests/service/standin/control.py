@@ -299,7 +299,7 @@ async def config(request: web.Request) -> web.Response:
     for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
-    for key in ("strict",):
+    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty"):
         if key in body:
             setattr(settings, key, bool_field(body, key))
     return ok(vars(settings))
