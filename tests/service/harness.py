@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import asyncio
+import io
 import json
 import os
 import re
@@ -105,6 +106,13 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
                 return response.status, json.loads(text)
             except json.JSONDecodeError:
                 return response.status, None
+
+    async def upload(self, token: Optional[str], name_query: str, content: bytes) -> tuple[int, object]:
+        """As the client sends a file: raw bytes with Content-Length, no Content-Type."""
+        headers = self.headers(token, False)
+        async with self.http.post(f"{self.base}/api/upload?name={name_query}", data=io.BytesIO(content),
+                                  headers=headers, skip_auto_headers=["Content-Type"]) as r:
+            return r.status, await r.json()
 
     async def ok(self, method: str, path: str, token: Optional[str] = None, body=None):
         status, answer = await self.api(method, path, token, body)

@@ -59,7 +59,7 @@ class AccountTests(ServiceCase):
         await self.sign_in("/api/signup", {"email": "ann@example.com", "keep_guest": False, "lang": "en",
                                            "name": "Ann", "password": "long enough", "username": "ann@example.com"})
         cases = [
-            ("/api/guest", {"color": 0, "name": "  "}, 400, "name: 1–32 characters"),
+            ("/api/guest", {"color": 0, "name": "x" * 33}, 400, "name: 1–32 characters"),
             ("/api/signup", account_form("no-at-sign", "long enough", "X"), 400, "enter a valid email address"),
             ("/api/signup", account_form("b@example.com", "short", "B"),
              400, "password must be at least 8 characters"),
@@ -110,6 +110,21 @@ class AccountTests(ServiceCase):
         self.assertIn(me["id"], classes[0]["members"])
         await self.refused("POST", f"/api/servers/{classes[0]['id']}/leave", token, None, 400,
                            "you can't leave this group")
+
+    async def test_a_school_user_not_yet_verified_uses_the_app_and_joins_the_class_later(self):
+        await self.control("POST", "/_test/config", {"school_must_verify": False})
+        _, answer, token, _ = await self.sign_in("/api/signup", account_form("pupil@school.test", "long enough"))
+        self.assertEqual((answer["me"]["verified"], answer["me"]["must_verify"]), (False, False))
+        ws = await self.live(token)
+        self.assertEqual(ws.ready["servers"], [])
+        await self.ok("POST", "/api/servers", token, {"kind": None, "name": "Mine"})
+        # The home screen's note asks for a code quietly, then the check dialog sends it.
+        await self.ok("POST", "/api/verify/send", token, {"lang": "en"})
+        mailed = await self.control("GET", "/_test/mail?to=pupil@school.test")
+        me = (await self.ok("POST", "/api/verify", token, {"code": mailed["code"]}))["me"]
+        self.assertEqual((me["verified"], me["must_verify"]), (True, False))
+        joined = await self.wait_for(ws, "server", where=lambda f: f["server"]["special"] == "class")
+        self.assertIn(me["id"], joined["server"]["members"])
 
     async def test_code_expires_and_a_new_one_replaces_it(self):
         _, _, token, _ = await self.sign_in("/api/signup", account_form("late@school.test", "long enough"))

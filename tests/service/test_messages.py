@@ -52,8 +52,6 @@ class MessageTests(ServiceCase):
         for token in (self.bob_token, self.owner_token):
             await self.refused("PATCH", f"/api/messages/{message['id']}", token, {"content": "x"},
                                403, "you can't do that here")
-        await self.refused("PATCH", f"/api/messages/{message['id']}", self.ann_token, {"content": " "},
-                           400, "the message is empty — delete it instead")
         await self.ok("PATCH", f"/api/messages/{message['id']}", self.ann_token, {"content": "first"})
         updated = (await self.wait_for(bob_ws, "message_update"))["message"]
         self.assertEqual(updated["content"], "first")

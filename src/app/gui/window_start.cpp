@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/chat_app.hpp"
+#include "app/desktop_hooks.hpp"
 #include "app/gui/termination.hpp"
 #include "images/picture_cache.hpp"
 #include "images/picture_decode.hpp"
@@ -111,6 +112,7 @@ std::expected<void, std::string> run_main_window(std::vector<std::string> args) 
   auto create = [args = std::move(args)](tk::Context& ctx) -> std::unique_ptr<tk::App> {
     AppSetup setup;
     setup.ui = make_toolkit_ui_host(ctx);
+    setup.desktop = make_system_desktop_hooks();
     setup.args = args;
     auto chat = ChatApp::create(std::move(setup));
     chat->window_hooks = make_x11_window_hooks();

@@ -46,6 +46,7 @@ async def reset(request: web.Request) -> web.Response:
     offer: UpdateOffer = request.app["updates"]
     offer.manifest, offer.status = None, 200
     offer.downloads.clear()
+    offer.cut_after.clear()
     return ok()
 
 
@@ -254,7 +255,8 @@ async def end_calls(request: web.Request) -> web.Response:
 
 @routes.post("/_test/update")
 async def update(request: web.Request) -> web.Response:
-    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64}}."""
+    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64},
+    "cut_after": {path: bytes sent before the connection is cut}}."""
     offer: UpdateOffer = request.app["updates"]
     body = await json_body(request)
     manifest = body.get("manifest")
@@ -262,6 +264,7 @@ async def update(request: web.Request) -> web.Response:
     offer.status = int_field(body, "status", 200)
     for path, content in (body.get("downloads") or {}).items():
         offer.downloads[path] = base64.b64decode(content)
+    offer.cut_after = {path: int(n) for path, n in (body.get("cut_after") or {}).items()}
     return ok()
 
 
@@ -297,7 +300,7 @@ async def config(request: web.Request) -> web.Response:
     for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
-    for key in ("strict",):
+    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty"):
         if key in body:
             setattr(settings, key, bool_field(body, key))
     return ok(vars(settings))

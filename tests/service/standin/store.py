@@ -75,6 +75,15 @@ class Settings:
     call_group_idle_ms: int = 5 * 60 * 1000
     # Refuse requests whose form the client must never send (see strict.py).
     strict: bool = True
+    # Only the group's creator may take owner rights away (by default any owner may, as the
+    # group settings and the user card offer it).
+    creator_only_removes_owners: bool = False
+    # A school address must confirm its code before the account can be used; off, it signs in
+    # as a school user who is not verified yet (and joins the class once verified).
+    school_must_verify: bool = True
+    # Refuse an empty guest name, an empty file, an edit to empty text and an empty channel
+    # name; the service takes them unless a test asks.
+    refuse_empty: bool = False
 
 
 class Store:
