@@ -1,4 +1,5 @@
 #include "app/window_hooks.hpp"
+#include "calls/ringing.hpp"
 #include "platform/single_instance.hpp"
 
 namespace app {
@@ -9,6 +10,12 @@ class X11WindowHooks : public WindowHooks {
  public:
   bool main_window_hidden() override { return !platform::main_window_visible(kMainWindowTitle); }
   void hide_main_window() override { platform::hide_main_window(kMainWindowTitle); }
+  void show_main_window() override { platform::show_main_window(kMainWindowTitle); }
+  void start_ringtone() override { ringtone_.start(); }
+  void stop_sound() override { ringtone_.stop(); }
+
+ private:
+  calls::Ringtone ringtone_;
 };
 
 }  // namespace
