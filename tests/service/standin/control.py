@@ -44,9 +44,7 @@ async def reset(request: web.Request) -> web.Response:
     store.clock.offset_ms = 0
     recorder_of(request).clear()
     offer: UpdateOffer = request.app["updates"]
-    offer.manifest, offer.status = None, 200
-    offer.downloads.clear()
-    offer.cut_after.clear()
+    offer.clear()
     return ok()
 
 
@@ -256,7 +254,7 @@ async def end_calls(request: web.Request) -> web.Response:
 @routes.post("/_test/update")
 async def update(request: web.Request) -> web.Response:
     """{"manifest": object or text (null removes it), "status", "downloads": {path: base64},
-    "cut_after": {path: bytes sent before the connection is cut}}."""
+    "cut_after": {path: bytes sent before the connection is cut}, "files": {path: local file}}."""
     offer: UpdateOffer = request.app["updates"]
     body = await json_body(request)
     manifest = body.get("manifest")
@@ -265,6 +263,7 @@ async def update(request: web.Request) -> web.Response:
     for path, content in (body.get("downloads") or {}).items():
         offer.downloads[path] = base64.b64decode(content)
     offer.cut_after = {path: int(n) for path, n in (body.get("cut_after") or {}).items()}
+    offer.files.update(body.get("files") or {})
     return ok()
 
 
