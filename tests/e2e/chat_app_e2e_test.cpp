@@ -213,12 +213,6 @@ TEST_P(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   }
   EXPECT_TRUE(marked);
 
-  // The stand-in refuses what the real service would; nothing the program sent was refused.
-  const auto refused = service.call("GET", "/_test/requests?refused=1");
-  for (const auto& r : refused["requests"])
-    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
-                  << r["status"] << " " << r.value("error", json(nullptr));
-
   // Sign-out stops the live session and forgets the stored session.
   const auto flag = a.stop_flag;
   a.sign_out();
@@ -226,6 +220,20 @@ TEST_P(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   EXPECT_FALSE(app::read_setting("session").has_value());
   // Let the live-session thread see its flag before the process ends.
   std::this_thread::sleep_for(600ms);
+  bool logged_out = false;
+  for (int i = 0; i < 50 && !logged_out; ++i) {
+    const auto logout = service.call("GET", "/_test/requests?path=/api/logout");
+    logged_out = !logout["requests"].empty() && !logout["requests"][0]["status"].is_null();
+    if (!logged_out) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(logged_out);
+
+  // The stand-in refuses what the real service would; nothing the program sent was refused.
+  const auto refused = service.call("GET", "/_test/requests?refused=1");
+  for (const auto& r : refused["requests"])
+    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
+                  << r["status"] << " " << r.value("error", json(nullptr));
+
   std::filesystem::remove_all(root);
 }
 
