@@ -65,6 +65,15 @@ class CallPage : public QWebEnginePage {
   CallPage(QWebEngineProfile* profile, std::string trusted_origin, QObject* parent)
       : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &CallPage::decide);
+    // Without its page process the window is a dead call that still looks alive; ending lets the
+    // chat program see that the call is gone.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [](RenderProcessTerminationStatus status, int code) {
+              if (status == NormalTerminationStatus) return;
+              std::fprintf(stderr, "quorb-call: the page's process ended (status %d, code %d)\n",
+                           static_cast<int>(status), code);
+              QCoreApplication::exit(callwin::kExitEngineFailed);
+            });
   }
 
  protected:

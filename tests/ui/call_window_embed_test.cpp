@@ -1,8 +1,8 @@
 // The call window as the chat program sees it on the X server: a child of a host window found
 // by its class at the parked position, showing the page where it is placed and the host's own
 // colour around it (with and without a window manager), taking the focus on a click, ending
-// with its parent; and the window of its own with its size, title, marks and the background
-// colour shown before the page has loaded.
+// with its parent; and the window of its own with its size, title, marks, the background
+// colour shown before the page has loaded, and its end when it is closed.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +146,10 @@ TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
   ASSERT_EQ(call->line(60s), R"(state ["loaded"])") << call->error_output();
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == kPageColour; }))
       << hex(x_.pixel(wx + 490, wy + 340));
+
+  // Closing the window ends the program with 0.
+  x_.ask_to_close(window);
+  EXPECT_EQ(call->wait_exit(20s), 0) << call->error_output();
 }
 
 }  // namespace
