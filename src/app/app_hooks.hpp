@@ -40,6 +40,12 @@ class UiHost {
   virtual void request_repaint_after(std::chrono::milliseconds /*delay*/) {}
 };
 
+// What an install that did not fail came to.
+enum class InstallOutcome {
+  Restarting,       // the new program runs; this process must end now
+  AlreadyUnderWay,  // another thread is installing; nothing was done
+};
+
 // The tray, start-with-the-system, the clean-up of replaced program files and the updater.
 class DesktopHooks {
  public:
@@ -52,10 +58,15 @@ class DesktopHooks {
   virtual void remove_old_exe_at_start() {}
   virtual bool autostart_enabled() { return false; }
   virtual void set_autostart(bool /*on*/) {}
+  // The background update thread; it removes the tray icon of the window given before it ends
+  // the process for an install.
   virtual void start_auto_update(svc::EventSender /*events*/, notify::TrayHandle /*tray*/,
+                                 std::optional<std::uintptr_t> /*tray_window*/,
                                  std::function<void()> /*repaint*/) {}
-  virtual std::expected<void, std::string> install_update_and_restart(const svc::StagedUpdate& /*update*/,
-                                                                      bool /*hidden*/) {
+  // A manual check on a thread of its own; it answers with UpdateReady or UpdateCheckDone.
+  virtual void start_update_check(svc::EventSender /*events*/, std::function<void()> /*repaint*/) {}
+  virtual std::expected<InstallOutcome, std::string> install_update_and_restart(
+      const svc::StagedUpdate& /*update*/, bool /*hidden*/) {
     return std::unexpected(std::string("updates can't be installed on this system"));
   }
   virtual void remove_tray_icon(std::uintptr_t /*window*/) {}

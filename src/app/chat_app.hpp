@@ -166,6 +166,8 @@ class ChatApp {
   void sign_out();
   void select_server(std::int64_t group_id, bool open_given_channel, std::int64_t channel_id);
   void install_update(bool hidden);
+  // "Check for updates": the answer comes back as UpdateReady or UpdateCheckDone.
+  void start_update_check();
   void remove_pending_upload_by_id(std::uint64_t upload_id);
 
   // --- shared handles and channels ---

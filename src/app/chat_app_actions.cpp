@@ -156,14 +156,20 @@ void ChatApp::select_server(std::int64_t group_id, bool open_given_channel, std:
 void ChatApp::install_update(bool hidden) {
   if (!staged_update) return;
   const auto update = *staged_update;
-  if (auto done = desktop->install_update_and_restart(update, hidden); done) {
-    if (tray_window) desktop->remove_tray_icon(*tray_window);
-    desktop->exit_process(0);
-    return;
-  } else {
+  const auto done = desktop->install_update_and_restart(update, hidden);
+  if (!done) {
     staged_update.reset();
     set_flash(fmt::format("Couldn't update: {}", done.error()));
+    return;
   }
+  // The update thread got there first; it ends the process itself, or logs its failure.
+  if (*done == InstallOutcome::AlreadyUnderWay) return;
+  if (tray_window) desktop->remove_tray_icon(*tray_window);
+  desktop->exit_process(0);
+}
+
+void ChatApp::start_update_check() {
+  desktop->start_update_check(events_tx, ui->repaint_request());
 }
 
 }  // namespace app

@@ -96,7 +96,7 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
   app->start_session_check();
   app->desktop->remove_old_exe_at_start();
   if (app->desktop->autostart_enabled()) app->desktop->set_autostart(true);
-  app->desktop->start_auto_update(app->events_tx, app->tray, app->ui->repaint_request());
+  app->desktop->start_auto_update(app->events_tx, app->tray, app->tray_window, app->ui->repaint_request());
   if (!lang) app->workers->fetch_country(app->handles());
   return app;
 }

@@ -127,10 +127,16 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   for (int i = 0; i < 50 && !marked; ++i) {
     const auto reads =
         service.call("GET", fmt::format("/_test/requests?path=/api/channels/{}/read", channel_id));
-    marked = !reads["requests"].empty();
+    marked = !reads["requests"].empty() && !reads["requests"][0]["status"].is_null();
     if (!marked) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(marked);
+
+  // The stand-in refuses what the real service would; nothing the program sent was refused.
+  const auto refused = service.call("GET", "/_test/requests?refused=1");
+  for (const auto& r : refused["requests"])
+    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
+                  << r["status"] << " " << r.value("error", json(nullptr));
 
   // Sign-out stops the live session and forgets the stored session.
   const auto flag = a.stop_flag;

@@ -43,7 +43,8 @@ TEST(PictureEndToEnd, AServedPictureBecomesATextureAfterAFewFrames) {
 
   const auto person = service.call("POST", "/_test/users", {{"name", "Pia"}});
   const std::string cookie = "chat_session=" + person["token"].get<std::string>();
-  const auto upload = service.send_bytes("/api/upload?name=dot.png", png_bytes(6, 4), {{"Cookie", cookie}});
+  const auto upload = service.send_bytes("/api/upload?name=dot.png", png_bytes(6, 4),
+                                         {{"Cookie", cookie}, {"Origin", service.url()}});
   ASSERT_TRUE(upload.is_object() && upload.contains("url"));
   const std::string source = upload["url"].get<std::string>();  // relative to the service
   app::write_setting("lang", "en");

@@ -135,7 +135,7 @@ class ProcessTests(unittest.TestCase):
                 async with http.post(standin.base + "/_test/users", json={"name": "A"}) as r:
                     token = (await r.json())["token"]
                 ws = await http.ws_connect(standin.base.replace("http", "ws") + "/ws",
-                                           headers={"Cookie": f"chat_session={token}"})
+                                           headers={"Cookie": f"chat_session={token}", "Origin": standin.base})
                 while (await ws.receive(timeout=10)).type == aiohttp.WSMsgType.TEXT:
                     pass
                 return ws.close_code

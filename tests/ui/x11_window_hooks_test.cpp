@@ -132,13 +132,18 @@ TEST_F(X11WindowHooksTest, MinimisedByTheWindowManagerIsNotHidden) {
   ASSERT_TRUE(eventually([&] { return root_has(ready); })) << "the window manager did not start";
 
   const Window w = make_main_window();
-  XMapWindow(d(), w);
-  XSync(d(), False);
   auto viewable = [&] {
     XWindowAttributes attrs{};
     return XGetWindowAttributes(d(), w, &attrs) && attrs.map_state == IsViewable;
   };
-  ASSERT_TRUE(eventually(viewable));
+  // A map request that reaches the window manager while it is still starting can be lost;
+  // asking again until it takes the window keeps the test independent of that moment.
+  ASSERT_TRUE(eventually([&] {
+    XMapWindow(d(), w);
+    XSync(d(), False);
+    for (int i = 0; i < 10 && !viewable(); ++i) std::this_thread::sleep_for(20ms);
+    return viewable();
+  })) << "the window manager never showed the window";
   EXPECT_FALSE(hooks_->main_window_hidden());
 
   XIconifyWindow(d(), w, DefaultScreen(d()));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/chat_app.hpp"
+#include "app/desktop_hooks.hpp"
 #include "app/gui/termination.hpp"
 #include "images/picture_cache.hpp"
 #include "images/picture_decode.hpp"
@@ -13,51 +14,12 @@
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
+#include "ui/input_queries.hpp"
 #include "window_bridge/toolkit_bridge.hpp"
 
 namespace app {
 
 namespace {
-
-tk::TextureFilter to_toolkit(images::TextureFilter f) {
-  return f == images::TextureFilter::Nearest ? tk::TextureFilter::Nearest : tk::TextureFilter::Linear;
-}
-
-tk::TextureWrap to_toolkit(images::TextureWrap w) {
-  switch (w) {
-    case images::TextureWrap::Repeat: return tk::TextureWrap::Repeat;
-    case images::TextureWrap::MirroredRepeat: return tk::TextureWrap::MirroredRepeat;
-    case images::TextureWrap::ClampToEdge: break;
-  }
-  return tk::TextureWrap::ClampToEdge;
-}
-
-// The picture loaders' way into the toolkit: textures are registered from the loader threads
-// and reach the graphics card at the next frame.
-class ToolkitPictures : public images::ToolkitContext {
- public:
-  explicit ToolkitPictures(tk::ContextHandle handle) : handle_(std::move(handle)) {}
-
-  images::TextureHandle upload_picture_texture(std::string_view name, const images::Picture& picture,
-                                               const images::TextureOptions& options) override {
-    tk::TextureManager* textures = handle_.textures();
-    if (!textures) return {};
-    tk::TextureHandle texture =
-        textures->load(std::string(name), tk::ColorImage{picture.width, picture.height, picture.rgba},
-                       tk::TextureOptions{to_toolkit(options.magnification), to_toolkit(options.minification),
-                                          to_toolkit(options.wrap), options.mipmaps});
-    if (!texture) return {};
-    images::TextureHandle out;
-    out.id = texture.id().value;
-    out.size = {texture.width(), texture.height()};
-    out.keep_alive = std::make_shared<const tk::TextureHandle>(std::move(texture));
-    return out;
-  }
-  void request_repaint() override { handle_.request_repaint(); }
-
- private:
-  tk::ContextHandle handle_;
-};
 
 // The toolkit as the application object sees it.
 class ToolkitUiHost : public UiHost {
@@ -66,7 +28,7 @@ class ToolkitUiHost : public UiHost {
   void install_fonts() override { theme::set_fonts(ctx_); }
   void share_with_picture_loaders() override {
     images::set_picture_base_url(svc::cached_base_url());
-    images::store_toolkit_context(std::make_shared<ToolkitPictures>(handle_));
+    images::store_toolkit_context(ui::picture_loader_toolkit(handle_));
   }
   std::optional<bool> system_theme_dark() override {
     const auto& theme = ctx_.input().raw().system_theme;
@@ -152,6 +114,7 @@ std::expected<void, std::string> run_main_window(std::vector<std::string> args) 
   auto create = [args = std::move(args)](tk::Context& ctx) -> std::unique_ptr<tk::App> {
     AppSetup setup;
     setup.ui = make_toolkit_ui_host(ctx);
+    setup.desktop = make_system_desktop_hooks();
     setup.args = args;
     auto chat = ChatApp::create(std::move(setup));
     chat->window_hooks = make_x11_window_hooks();

@@ -11,7 +11,7 @@ from aiohttp import web
 from .api_groups import create_group, join
 from .api_account import join_class
 from .calls import Calls
-from .http_util import int_field, json_body, ok, text_field
+from .http_util import bool_field, int_field, json_body, ok, text_field
 from .hub import Hub, dumps
 from .recorder import Recorder, fault_from_json
 from .store import ApiError, Store, hash_password
@@ -40,11 +40,13 @@ async def reset(request: web.Request) -> web.Response:
     hub.close(list(hub.connections.values()))
     request.app["calls"].end(reason="reset")
     store.reset()
+    store.reset_settings()
     store.clock.offset_ms = 0
     recorder_of(request).clear()
     offer: UpdateOffer = request.app["updates"]
     offer.manifest, offer.status = None, 200
     offer.downloads.clear()
+    offer.cut_after.clear()
     return ok()
 
 
@@ -161,9 +163,11 @@ def since(request: web.Request) -> int:
 async def requests(request: web.Request) -> web.Response:
     path = request.query.get("path")
     method = request.query.get("method")
+    refused = request.query.get("refused") == "1"
     chosen = [r for r in recorder_of(request).requests
               if r["seq"] > since(request) and (path is None or r["path"] == path)
-              and (method is None or r["method"] == method.upper())]
+              and (method is None or r["method"] == method.upper())
+              and (not refused or (r["status"] or 0) >= 400)]
     return ok({"requests": chosen, "seq": recorder_of(request).seq})
 
 
@@ -251,7 +255,8 @@ async def end_calls(request: web.Request) -> web.Response:
 
 @routes.post("/_test/update")
 async def update(request: web.Request) -> web.Response:
-    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64}}."""
+    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64},
+    "cut_after": {path: bytes sent before the connection is cut}}."""
     offer: UpdateOffer = request.app["updates"]
     body = await json_body(request)
     manifest = body.get("manifest")
@@ -259,6 +264,7 @@ async def update(request: web.Request) -> web.Response:
     offer.status = int_field(body, "status", 200)
     for path, content in (body.get("downloads") or {}).items():
         offer.downloads[path] = base64.b64decode(content)
+    offer.cut_after = {path: int(n) for path, n in (body.get("cut_after") or {}).items()}
     return ok()
 
 
@@ -294,5 +300,8 @@ async def config(request: web.Request) -> web.Response:
     for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
+    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty"):
+        if key in body:
+            setattr(settings, key, bool_field(body, key))
     return ok(vars(settings))
 

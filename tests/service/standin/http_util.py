@@ -66,6 +66,13 @@ def int_field(body: dict, key: str, default: Optional[int] = None) -> int:
     return value
 
 
+def bool_field(body: dict, key: str) -> bool:
+    value = body.get(key)
+    if not isinstance(value, bool):
+        raise ApiError(400, f"{key} must be true or false")
+    return value
+
+
 def path_id(request: web.Request, key: str) -> int:
     text = request.match_info[key]
     if not text.isdigit():

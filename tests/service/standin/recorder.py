@@ -4,12 +4,14 @@ from __future__ import annotations
 
 import asyncio
 import json
+import sys
 import time
 from dataclasses import dataclass
 from typing import Optional
 
 from aiohttp import web
 
+from . import strict
 from .store import ApiError
 
 BODY_KEPT = 65536
@@ -29,10 +31,9 @@ class Fault:
     delay_ms: int
     drop: bool  # close the connection without an answer
 
-    def matches(self, request: web.Request) -> bool:
+    def matches(self, request: web.Request, path: str) -> bool:
         if self.method and self.method.upper() != request.method:
             return False
-        path = request.path
         return path.startswith(self.path) if self.prefix else path == self.path
 
 
@@ -88,16 +89,18 @@ class Recorder:
             "conn": connection, "user": user_id, "text": text, "kind": kind,
         })
 
-    def take_fault(self, request: web.Request) -> Optional[Fault]:
+    def take_fault(self, request: web.Request, path: str) -> Optional[Fault]:
+        """The first fault for this request; `path` is below the base address."""
         for fault in self.faults:
-            if fault.remaining > 0 and fault.matches(request):
+            if fault.remaining > 0 and fault.matches(request, path):
                 fault.remaining -= 1
                 if fault.remaining == 0:
                     self.faults.remove(fault)
                 return fault
         return None
 
-    async def record(self, request: web.Request) -> None:
+    async def record(self, request: web.Request):
+        """Keeps the request; gives its entry and the refusal of a body over the limit, if any."""
         body = b""
         too_large = None
         if request.can_read_body:
@@ -105,7 +108,7 @@ class Recorder:
                 body = await request.read()
             except web.HTTPRequestEntityTooLarge as error:
                 too_large = error
-        self.requests.append({
+        entry = {
             "seq": self._next(),
             "time_ms": int(time.time() * 1000),
             "method": request.method,
@@ -116,9 +119,10 @@ class Recorder:
             "headers": [[k, v] for k, v in request.headers.items()],
             "body": body[:BODY_KEPT].decode("utf-8", errors="replace"),
             "body_size": request.content_length if too_large else len(body),
-        })
-        if too_large:
-            raise too_large
+            "status": None,  # filled in once answered
+        }
+        self.requests.append(entry)
+        return entry, too_large
 
     @staticmethod
     async def apply(fault: Fault, request: web.Request) -> Optional[web.Response]:
@@ -136,30 +140,56 @@ class Recorder:
 
     @web.middleware
     async def middleware(self, request: web.Request, handler):
-        control = request.path.startswith(CONTROL_PREFIX)
+        store = request.app["store"]
+        path = store.below_base(request.path)
+        control = path.startswith(CONTROL_PREFIX)
+        entry: Optional[dict] = None
         try:
             if not control and self.enabled:
-                await self.record(request)
-                fault = self.take_fault(request)
+                entry, too_large = await self.record(request)
+                if too_large:
+                    raise too_large
+                fault = self.take_fault(request, path)
                 if fault:
                     answer = await self.apply(fault, request)
                     if answer is not None:
-                        return answer
+                        return self.answered(entry, answer)
             if not control:
-                check_origin(request)
-            return await handler(request)
+                if store.settings.strict:
+                    try:
+                        await strict.check(request, path, store.base_url)
+                    except ApiError as refusal:
+                        # The client must never send these: say so where a failing test shows it.
+                        print(f"strict: refused {request.method} {request.path}: {refusal.text}",
+                              file=sys.stderr, flush=True)
+                        raise
+                else:
+                    check_origin(request)
+            return self.answered(entry, await handler(request))
         except ApiError as refusal:
-            return error_response(refusal.status, refusal.text)
+            return self.answered(entry, error_response(refusal.status, refusal.text))
         except web.HTTPRequestEntityTooLarge:
-            return error_response(413, "files can be up to 25 MB")
+            return self.answered(entry, error_response(413, "files can be up to 25 MB"))
         except web.HTTPException as http:
-            if http.status >= 400 and request.path.startswith("/api/"):
-                return error_response(http.status, http.reason.lower())
+            if http.status >= 400 and path.startswith("/api/"):
+                return self.answered(entry, error_response(http.status, http.reason.lower()))
+            self.answered(entry, http)
             raise
+
+    @staticmethod
+    def answered(entry: Optional[dict], response: web.StreamResponse) -> web.StreamResponse:
+        if entry is not None:
+            entry["status"] = response.status
+            if isinstance(response, web.Response) and response.status >= 400 and response.text:
+                try:
+                    entry["error"] = json.loads(response.text).get("error")
+                except (ValueError, AttributeError):
+                    pass
+        return response
 
 
 def check_origin(request: web.Request) -> None:
-    """Refuses writes whose Origin names another site, as a browser-facing service must."""
+    """Lenient mode: refuses only writes whose Origin names another site."""
     origin = request.headers.get("Origin")
     if origin is None or request.method in ("GET", "HEAD", "OPTIONS"):
         return

@@ -11,7 +11,7 @@ import os
 import secrets
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Iterable, Optional
 
 from .model import Channel, Dm, Group, Message, Upload, User
@@ -73,14 +73,38 @@ class Settings:
     page_size: int = 50
     handoff_ttl_ms: int = 60_000
     call_group_idle_ms: int = 5 * 60 * 1000
+    # Refuse requests whose form the client must never send (see strict.py).
+    strict: bool = True
+    # Only the group's creator may take owner rights away (by default any owner may, as the
+    # group settings and the user card offer it).
+    creator_only_removes_owners: bool = False
+    # A school address must confirm its code before the account can be used; off, it signs in
+    # as a school user who is not verified yet (and joins the class once verified).
+    school_must_verify: bool = True
+    # Refuse an empty guest name, an empty file, an edit to empty text and an empty channel
+    # name; the service takes them unless a test asks.
+    refuse_empty: bool = False
 
 
 class Store:
     def __init__(self, upload_dir: Optional[str] = None) -> None:
         self.clock = Clock()
-        self.settings = Settings()
+        # What the command line chose; a reset goes back to it, so one test's settings never
+        # leak into the next.
+        self.defaults = Settings()
+        self.settings = replace(self.defaults)
+        # The address the client is given, and its path below the host ("" or "/prefix").
+        self.base_url: Optional[str] = None
+        self.base_path = ""
         self.upload_dir = upload_dir or tempfile.mkdtemp(prefix="quorb-standin-")
         self.reset()
+
+    def reset_settings(self) -> None:
+        self.settings = replace(self.defaults)
+
+    def below_base(self, path: str) -> str:
+        """A request path without the base path (routes outside it never reach the handlers)."""
+        return path[len(self.base_path):] or "/"
 
     def reset(self) -> None:
         self.next_id = 1

@@ -19,6 +19,8 @@ class UpdateOffer:
     manifest: Optional[str] = None  # the exact body, so tests can serve malformed ones too
     status: int = 200
     downloads: dict[str, bytes] = field(default_factory=dict)
+    # path -> bytes sent before the connection is cut, the full length still announced
+    cut_after: dict[str, int] = field(default_factory=dict)
 
 
 @routes.get(MANIFEST_PATH)
@@ -34,4 +36,14 @@ async def download(request: web.Request) -> web.StreamResponse:
     content = offer.downloads.get(request.path)
     if content is None or request.method not in ("GET", "HEAD"):
         raise web.HTTPNotFound()
-    return web.Response(body=content, content_type="application/octet-stream")
+    cut = offer.cut_after.get(request.path)
+    if cut is None or request.method == "HEAD":
+        return web.Response(body=content, content_type="application/octet-stream")
+    response = web.StreamResponse(headers={"Content-Type": "application/octet-stream"})
+    response.content_length = len(content)
+    await response.prepare(request)
+    await response.write(content[:cut])
+    await response.drain()
+    # Mid-body: the client sees the connection end before the announced length.
+    request.transport.close()
+    return response
