@@ -52,12 +52,14 @@ class DesktopHooks {
   virtual ~DesktopHooks() = default;
   struct Tray {
     notify::TrayHandle handle;
-    std::optional<std::uintptr_t> window;
+    std::optional<std::uintptr_t> window;  // set while a tray thread runs
   };
-  virtual Tray start_tray_thread() { return {}; }
+  // The tray thread with the desktop's tray item and balloons (inert without a session bus).
+  virtual Tray start_tray_thread();
   virtual void remove_old_exe_at_start() {}
-  virtual bool autostart_enabled() { return false; }
-  virtual void set_autostart(bool /*on*/) {}
+  // The start-with-the-system entry, for the running program.
+  virtual bool autostart_enabled();
+  virtual void set_autostart(bool on);
   // The background update thread; it removes the tray icon of the window given before it ends
   // the process for an install.
   virtual void start_auto_update(svc::EventSender /*events*/, notify::TrayHandle /*tray*/,
@@ -69,9 +71,13 @@ class DesktopHooks {
       const svc::StagedUpdate& /*update*/, bool /*hidden*/) {
     return std::unexpected(std::string("updates can't be installed on this system"));
   }
-  virtual void remove_tray_icon(std::uintptr_t /*window*/) {}
+  // Any thread: takes the tray item away for good.
+  virtual void remove_tray_icon(std::uintptr_t window);
   // Ends the process at once, without the shut-down steps.
   virtual void exit_process(int code);
+
+ protected:
+  notify::TrayHandle started_tray_;
 };
 
 // What a worker is handed: the shared client, a sending end of the event channel and the

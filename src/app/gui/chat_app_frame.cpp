@@ -11,6 +11,7 @@
 #include "app/gui/frame_overlays.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
+#include "notify/tray_thread.hpp"
 #include "service/debug_log.hpp"
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
@@ -92,6 +93,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     attention_wanted = false;
     ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Informational});
   }
+  if (ring_attention_wanted) {
+    ring_attention_wanted = false;
+    ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Critical});
+  }
 
   // 6. A tray start hides the window once, on its third frame.
   frames += 1;
@@ -115,9 +120,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     }
   }
 
-  // 8. Closing while signed in only hides to the tray.
+  // 8. Closing while signed in only hides to the tray, and only to a tray item the desktop
+  // shows: with none the window could not be brought back, so closing ends the program.
   bool hid_now = false;
-  if (me && !quitting && close_requested(ctx)) {
+  if (me && !quitting && close_requested(ctx) && notify::tray_item_shown(tray)) {
     ctx.send_viewport_cmd(tk::cmd::CancelClose{});
     window_hidden = true;
     hid_now = true;

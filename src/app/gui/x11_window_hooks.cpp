@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "app/window_hooks.hpp"
+#include "calls/ringing.hpp"
 #include "platform/linux/x11_windows.hpp"
 #include "platform/single_instance.hpp"
 
@@ -62,6 +63,12 @@ class X11WindowHooks : public WindowHooks {
  public:
   bool main_window_hidden() override { return main_window_withdrawn(kMainWindowTitle); }
   void hide_main_window() override { platform::hide_main_window(kMainWindowTitle); }
+  void show_main_window() override { platform::show_main_window(kMainWindowTitle); }
+  void start_ringtone() override { ringtone_.start(); }
+  void stop_sound() override { ringtone_.stop(); }
+
+ private:
+  calls::Ringtone ringtone_;
 };
 
 }  // namespace

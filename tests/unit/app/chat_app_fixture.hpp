@@ -52,7 +52,9 @@ class RecordingDesktop : public app::DesktopHooks {
   explicit RecordingDesktop(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   Tray start_tray_thread() override {
     log_->push_back("tray");
-    return {{}, std::uintptr_t{77}};
+    notify::TrayHandle handle;
+    handle.item_shown = [shown = tray_shown] { return *shown; };
+    return {handle, std::uintptr_t{77}};
   }
   void remove_old_exe_at_start() override { log_->push_back("clean-up"); }
   bool autostart_enabled() override {
@@ -78,6 +80,8 @@ class RecordingDesktop : public app::DesktopHooks {
   bool autostart = false;
   std::optional<std::string> install_error;
   app::InstallOutcome install_outcome = app::InstallOutcome::Restarting;
+  // Whether the desktop shows the tray item.
+  std::shared_ptr<bool> tray_shown = std::make_shared<bool>(true);
 
  private:
   std::shared_ptr<Log> log_;
