@@ -79,6 +79,13 @@ std::vector<WidgetMapEntry> last_widget_map(const tk::Context& ctx) {
   return {};
 }
 
+std::vector<WidgetMapEntry> frame_widget_map(const tk::Context& ctx) {
+  auto& memory = const_cast<tk::Context&>(ctx).memory();
+  const Registry* r = memory.data<Registry>(kRegistryId);
+  if (!r || !r->on || r->frame != ctx.frame_nr()) return {};
+  return r->entries;
+}
+
 std::string widget_map_lines(const std::vector<WidgetMapEntry>& entries, float pixels_per_point) {
   std::string out;
   auto px = [pixels_per_point](float v) -> long {

@@ -31,6 +31,8 @@ void note_area(tk::Context& ctx, const std::string& key, const tk::Rect& rect);
 
 // What the last finished frame noted, in drawing order; empty while switched off.
 std::vector<WidgetMapEntry> last_widget_map(const tk::Context& ctx);
+// What the running frame has noted so far.
+std::vector<WidgetMapEntry> frame_widget_map(const tk::Context& ctx);
 
 // The map as the UI map file holds it: one JSON object per line, the rectangle in window pixels.
 std::string widget_map_lines(const std::vector<WidgetMapEntry>& entries, float pixels_per_point);

@@ -124,6 +124,14 @@ class GroupTests(ServiceCase):
         preview = (await self.ok("GET", f"/api/invite/{fresh['invite']}", late_token))["server"]
         self.assertEqual((preview["id"], preview["members"]), (self.gid, 4))
 
+    async def test_invite_links_open_a_page(self):
+        cases = [(self.server["invite"], 200, "Join Group"), ("nope", 404, "Invite not found")]
+        for code, status, title in cases:
+            with self.subTest(code=code):
+                async with self.http.get(f"{self.base}/invite/{code}") as r:
+                    self.assertEqual((r.status, r.content_type), (status, "text/html"))
+                    self.assertIn(f"<title>{title}</title>", await r.text())
+
     async def test_leave_and_delete_remove_the_group_from_everyone(self):
         member_ws = await self.live(self.member_token)
         admin_ws = await self.live(self.admin_token)

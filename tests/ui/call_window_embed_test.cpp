@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, CallWindowEmbed, ::testing::Values(false
 class CallWindowOwn : public CallWindowEmbed {};
 
 TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
-  // The page answers late, so what the window shows first is the background colour.
-  PageServer page(kPage, 6s);
+  // The page is held back, so what the window shows first is the background colour.
+  PageServer page(kPage, true);
   auto call = start_call(page, "0", "1e1f22");
 
   xcb_window_t window = 0;
@@ -140,8 +140,9 @@ TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
   EXPECT_FALSE(x_.property(window, "_NET_WM_ICON").empty());
 
   const auto [wx, wy] = x_.on_screen(window);
-  EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == 0x1E1F22u; }, 5s))
+  EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == 0x1E1F22u; }))
       << hex(x_.pixel(wx + 490, wy + 340));
+  page.release();
   ASSERT_EQ(call->line(60s), R"(state ["loaded"])") << call->error_output();
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == kPageColour; }))
       << hex(x_.pixel(wx + 490, wy + 340));

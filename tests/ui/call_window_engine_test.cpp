@@ -23,7 +23,7 @@ var say = function (x) { QUORBApp.state(x); };
 function ask(what) {
   var done = false;
   var answer = function (text) { if (!done) { done = true; say(what + " " + text); } };
-  setTimeout(function () { answer("unanswered"); }, 5000);
+  setTimeout(function () { answer("unanswered"); }, 10000);
   var media = function (constraints) {
     navigator.mediaDevices.getUserMedia(constraints).then(function (stream) {
       stream.getTracks().forEach(function (t) { t.stop(); });

@@ -14,12 +14,14 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,7 +71,7 @@ inline std::vector<std::string> base_environment(const std::string& home) {
   env.push_back("XDG_CACHE_HOME=" + home + "/cache");
   env.push_back("XDG_DATA_HOME=" + home + "/data");
   env.push_back("PULSE_SERVER=unix:" + home + "/no-such-sound-server");
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + home + "/no-session-bus");
   return env;
 }
 
@@ -234,24 +236,30 @@ inline std::vector<pid_t> live_group_members(pid_t group) {
   return found;
 }
 
-// A page on 127.0.0.1 for the call window: "/" serves the given HTML; other paths 404.
+// A page on 127.0.0.1 for the call window: "/" serves the given HTML; other paths 404. A held
+// page is answered only once release() is called (or after a minute), so a test can look at the
+// window before the page arrives.
 class PageServer {
  public:
-  explicit PageServer(std::string html, std::chrono::milliseconds delay = 0ms) {
-    server_.answer_with([html = std::move(html), delay](const loopback::RecordedRequest& request) {
+  explicit PageServer(std::string html, bool held = false)
+      : held_(std::make_shared<std::atomic<bool>>(held)) {
+    server_.answer_with([html = std::move(html), held = held_](const loopback::RecordedRequest& request) {
       loopback::ScriptedAnswer a;
       if (request.target != "/" && !request.target.starts_with("/?")) {
         a.status = 404;
         a.body = "no";
         return a;
       }
+      const auto deadline = Clock::now() + 60s;
+      while (held->load() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
       a.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
       a.headers.emplace_back("Cache-Control", "no-store");
       a.body = html;
-      a.delay = delay;
       return a;
     });
   }
+  ~PageServer() { release(); }
+  void release() { held_->store(false); }
   std::string origin() const { return server_.base(); }
   std::string origin_as(const std::string& host) const {
     return "http://" + host + ":" + std::to_string(server_.port());
@@ -259,6 +267,7 @@ class PageServer {
   unsigned short port() const { return server_.port(); }
 
  private:
+  std::shared_ptr<std::atomic<bool>> held_;
   loopback::LoopbackHttpServer server_;
 };
 
@@ -447,8 +456,12 @@ class PulseServer {
       argv.push_back("-L");
       argv.push_back(m);
     }
-    std::vector<std::string> env = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PULSE_RUNTIME_PATH=" + dir,
-                                    "PULSE_STATE_PATH=" + dir, "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"HOME=" + dir,
+                                    "XDG_RUNTIME_DIR=" + dir,
+                                    "PULSE_RUNTIME_PATH=" + dir,
+                                    "PULSE_STATE_PATH=" + dir,
+                                    "PATH=/usr/bin:/bin",
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/no-session-bus"};
     child_.emplace(argv, env);
     ok_ = eventually([&] { return access(socket_.c_str(), F_OK) == 0; }, 15s);
   }

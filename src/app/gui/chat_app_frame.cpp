@@ -16,6 +16,8 @@
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
+#include "ui/flash_line.hpp"
+#include "ui/ui_map_file.hpp"
 
 namespace app {
 
@@ -64,6 +66,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto frame_start = Clock::now();
   const auto now = steady_now();
   if (!window_hooks) window_hooks = std::make_shared<WindowHooks>();
+  ui::begin_ui_map_frame(ctx);
 
   // 2. Statistics, while a diagnostic log is asked for.
   const bool stats_on = std::getenv("QUORB_DEBUG_LOG") != nullptr;
@@ -164,7 +167,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const bool email_check = !me && awaiting_verification;
   draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
   if (email_check) {
-    draw_flash_line(ctx, palette, flash, now);
+    ui::show_flash(ctx, palette, flash, now);
   } else {
     if (me && dialog) {
       if (draw_dialog_backdrop(ctx, screen, palette) || ctx.input().key_pressed(tk::Key::Escape)) {
@@ -181,7 +184,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
       dialog_area_last.reset();
     }
     if (staged_update && draw_update_banner(ctx, palette)) install_update(false);
-    draw_flash_line(ctx, palette, flash, now);
+    ui::show_flash(ctx, palette, flash, now);
 
     // 14. The incoming call.
     if (me && ring) {
@@ -204,6 +207,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     }
     run_call_work(ctx, now);
   }
+
+  ui::end_ui_map_frame(ctx);
 
   // 16.
   stats.update_ms += std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count();

@@ -269,4 +269,5 @@ async def preview(request: web.Request) -> web.Response:
     group = store.group_by_invite(request.match_info["code"])
     if group is None:
         raise ApiError(404, "invite not found")
-    return ok({"server": invite_preview_record(group)})
+    # A preview, not a group record: the client reads its members by name.
+    return ok({"server": invite_preview_record(group)}, shape=None)

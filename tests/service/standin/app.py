@@ -8,7 +8,7 @@ from typing import Optional
 
 from aiohttp import web
 
-from . import api_account, api_groups, api_messages, calls, control, live, updates, uploads
+from . import api_account, api_groups, api_messages, calls, control, live, pages, updates, uploads
 from .demo import seed_demo
 from .hub import Hub
 from .recorder import MAX_UPLOAD, Recorder
@@ -37,7 +37,7 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
     app["calls"] = calls.Calls(store, hub)
     app["updates"] = updates.UpdateOffer()
     for table in (api_account.routes, api_messages.routes, api_groups.routes, uploads.routes,
-                  live.routes, calls.routes, updates.routes):
+                  live.routes, calls.routes, updates.routes, pages.routes):
         app.add_routes(table)
     if test_control:
         app.add_routes(control.routes)

@@ -44,9 +44,7 @@ async def reset(request: web.Request) -> web.Response:
     store.clock.offset_ms = 0
     recorder_of(request).clear()
     offer: UpdateOffer = request.app["updates"]
-    offer.manifest, offer.status = None, 200
-    offer.downloads.clear()
-    offer.cut_after.clear()
+    offer.clear()
     return ok()
 
 
@@ -222,9 +220,17 @@ async def close_live(request: web.Request) -> web.Response:
 
 @routes.post("/_test/live/push")
 async def push(request: web.Request) -> web.Response:
-    """Sends an arbitrary frame: "event" as JSON, or "text" exactly as given."""
+    """Sends an arbitrary frame: "event" as JSON, "text" exactly as given, or a "binary", "ping"
+    or "pong" frame with the base64 payload given."""
     _, hub = parts(request)
     body = await json_body(request)
+    for kind in ("binary", "ping", "pong"):
+        if kind in body:
+            try:
+                data = base64.b64decode(text_field(body, kind), validate=True)
+            except ValueError:
+                raise ApiError(400, f"{kind} must be base64")
+            return ok({"sent": hub.send_frame(live_targets(hub, body), kind, data)})
     frame = text_field(body, "text") if "text" in body else dumps(body.get("event"))
     return ok({"sent": hub.send(live_targets(hub, body), frame)})
 
@@ -256,7 +262,7 @@ async def end_calls(request: web.Request) -> web.Response:
 @routes.post("/_test/update")
 async def update(request: web.Request) -> web.Response:
     """{"manifest": object or text (null removes it), "status", "downloads": {path: base64},
-    "cut_after": {path: bytes sent before the connection is cut}}."""
+    "cut_after": {path: bytes sent before the connection is cut}, "files": {path: local file}}."""
     offer: UpdateOffer = request.app["updates"]
     body = await json_body(request)
     manifest = body.get("manifest")
@@ -265,6 +271,7 @@ async def update(request: web.Request) -> web.Response:
     for path, content in (body.get("downloads") or {}).items():
         offer.downloads[path] = base64.b64decode(content)
     offer.cut_after = {path: int(n) for path, n in (body.get("cut_after") or {}).items()}
+    offer.files.update(body.get("files") or {})
     return ok()
 
 
@@ -294,14 +301,22 @@ async def config(request: web.Request) -> web.Response:
     store, _ = parts(request)
     body = await json_body(request)
     settings = store.settings
+    unknown = set(body) - set(vars(settings))
+    if unknown:
+        raise ApiError(400, "unknown settings: " + ", ".join(sorted(unknown)))
     for key in ("school_domain", "country"):
         if key in body:
             setattr(settings, key, text_field(body, key))
-    for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
+    for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms", "live_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
-    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty"):
+    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty", "big_ids",
+                "pins_leading_zero", "mixed_case", "sparse", "user_online"):
         if key in body:
             setattr(settings, key, bool_field(body, key))
+    if "records" in body:
+        if body["records"] not in ("object", "array"):
+            raise ApiError(400, 'records must be "object" or "array"')
+        settings.records = body["records"]
     return ok(vars(settings))
 

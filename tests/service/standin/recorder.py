@@ -10,8 +10,10 @@ from dataclasses import dataclass
 from typing import Optional
 
 from aiohttp import web
+from multidict import CIMultiDict
 
-from . import strict
+from . import shape, strict, updates
+from .http_util import JsonAnswer, dumps
 from .store import ApiError
 
 BODY_KEPT = 65536
@@ -27,7 +29,7 @@ class Fault:
     remaining: int
     status: Optional[int]  # None: answer normally after the delay
     body: Optional[str]
-    headers: dict
+    headers: list  # [name, value] pairs: a header may repeat (several Set-Cookie)
     delay_ms: int
     drop: bool  # close the connection without an answer
 
@@ -52,10 +54,22 @@ def fault_from_json(spec: dict) -> Fault:
         remaining=int(spec.get("count", 1)),
         status=spec.get("status"),
         body=body,
-        headers=dict(spec.get("headers") or {}),
+        headers=header_pairs(spec.get("headers")),
         delay_ms=int(spec.get("delay_ms", 0)),
         drop=bool(spec.get("drop", False)),
     )
+
+
+def header_pairs(value) -> list:
+    """Fault headers as {name: value} or as [[name, value], ...] for repeated ones."""
+    if value is None:
+        return []
+    if isinstance(value, dict):
+        value = list(value.items())
+    if not isinstance(value, list) or not all(
+            isinstance(p, (list, tuple)) and len(p) == 2 and all(isinstance(x, str) for x in p) for p in value):
+        raise ApiError(400, "fault headers must be an object or a list of [name, value] pairs")
+    return [list(p) for p in value]
 
 
 def error_response(status: int, text: str) -> web.Response:
@@ -81,12 +95,14 @@ class Recorder:
         self.seq += 1
         return self.seq
 
-    def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live") -> None:
+    def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live",
+              opcode: str = "text") -> None:
+        """One WebSocket frame; `text` is a text frame's text, else its payload in base64."""
         if not self.enabled:
             return
         self.frames.append({
             "seq": self._next(), "time_ms": int(time.time() * 1000), "dir": direction,
-            "conn": connection, "user": user_id, "text": text, "kind": kind,
+            "conn": connection, "user": user_id, "text": text, "kind": kind, "type": opcode,
         })
 
     def take_fault(self, request: web.Request, path: str) -> Optional[Fault]:
@@ -134,8 +150,9 @@ class Recorder:
             raise asyncio.CancelledError()
         if fault.status is None:
             return None
-        content_type = None if "Content-Type" in fault.headers else "application/json"
-        return web.Response(status=fault.status, text=fault.body or "", headers=fault.headers,
+        headers = CIMultiDict((name, value) for name, value in fault.headers)
+        content_type = None if "Content-Type" in headers else "application/json"
+        return web.Response(status=fault.status, text=fault.body or "", headers=headers,
                             content_type=content_type)
 
     @web.middleware
@@ -154,6 +171,10 @@ class Recorder:
                     answer = await self.apply(fault, request)
                     if answer is not None:
                         return self.answered(entry, answer)
+            if not control and request.method in ("GET", "HEAD") and request.path in request.app["updates"].downloads:
+                # A test that puts an update file at a path wants it there, "/" included.
+                answer = await updates.download(request)
+                return self.answered(entry, answer)
             if not control:
                 if store.settings.strict:
                     try:
@@ -165,7 +186,8 @@ class Recorder:
                         raise
                 else:
                     check_origin(request)
-            return self.answered(entry, await handler(request))
+            answer = await handler(request)
+            return self.answered(entry, answer if control else shaped(answer, store.settings))
         except ApiError as refusal:
             return self.answered(entry, error_response(refusal.status, refusal.text))
         except web.HTTPRequestEntityTooLarge:
@@ -186,6 +208,14 @@ class Recorder:
                 except (ValueError, AttributeError):
                     pass
         return response
+
+
+def shaped(response: web.StreamResponse, settings) -> web.StreamResponse:
+    """Puts the records of a JSON answer in the configured wire form."""
+    if isinstance(response, JsonAnswer) and response.shape:
+        form = shape.attachment if response.shape == "attachment" else shape.answer
+        response.text = dumps(form(response.value, settings))
+    return response
 
 
 def check_origin(request: web.Request) -> None:

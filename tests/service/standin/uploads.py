@@ -78,7 +78,8 @@ async def upload(request: web.Request) -> web.Response:
         raise ApiError(400, "the file is empty")
     if len(content) > MAX_UPLOAD:
         raise ApiError(413, "files can be up to 25 MB")
-    return ok(attachment_record(store_upload(store, user.id, os.path.basename(name) or "file", content)))
+    return ok(attachment_record(store_upload(store, user.id, os.path.basename(name) or "file", content)),
+              shape="attachment")
 
 
 def file_response(upload: Upload, inline: bool) -> web.StreamResponse:
