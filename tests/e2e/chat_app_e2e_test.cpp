@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,10 @@ struct ServiceValues {
   const char* name;
   const char* config;
 };
+
+void PrintTo(const ServiceValues& values, std::ostream* out) {
+  *out << values.name;
+}
 
 class ChatAppEndToEnd : public ::testing::TestWithParam<ServiceValues> {};
 
