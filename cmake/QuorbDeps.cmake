@@ -15,6 +15,8 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 find_package(GTest REQUIRED)
 # The single-instance marker and the main-window control talk to the X server directly.
 find_package(X11 REQUIRED)
+# The tray and the desktop notifications speak D-Bus through GDBus.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 if(QUORB_GUI)
   find_package(SDL2 REQUIRED)

@@ -275,6 +275,10 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
         SDL_free(e.drop.file);
       }
       break;
+    case SDL_DROPTEXT:
+      // Only files are dropped into the toolkit's input; the text is dropped here.
+      SDL_free(e.drop.file);
+      break;
     default: break;
   }
   return out;

@@ -1,8 +1,8 @@
 #include "window_bridge/sdl_window.hpp"
 
 #include <SDL.h>
-#include "window_bridge/x11_dpi.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,13 +47,17 @@ SDL_SystemCursor system_cursor(NativeCursor c) {
 
 }  // namespace
 
-double display_scale_factor(int display_index) {
-  if (auto dpi = x11_dpi()) return *dpi / 96.0;
-  float ddpi = 0, hdpi = 0, vdpi = 0;
-  if (SDL_GetDisplayDPI(display_index, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0.0f) {
-    return static_cast<double>(hdpi) / 96.0;
-  }
-  return 1.0;
+std::array<int, 2> sdl_min_size(std::optional<PixelSize> size) {
+  if (!size) return {1, 1};
+  const auto side = [](std::uint32_t v) {
+    return static_cast<int>(std::clamp<std::uint32_t>(v, 1, kLargestWindowSide));
+  };
+  return {side(size->width), side(size->height)};
+}
+
+std::array<int, 2> sdl_max_size(std::optional<PixelSize> size) {
+  if (!size) return {kLargestWindowSide, kLargestWindowSide};
+  return sdl_min_size(size);
 }
 
 SDL_Window* create_sdl_window(const WindowAttributes& a) {
@@ -66,18 +70,18 @@ SDL_Window* create_sdl_window(const WindowAttributes& a) {
   if (a.level == tk::WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   if (!a.taskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
   const PixelSize size = a.inner_size.value_or(PixelSize{800, 600});
-  const int x = a.position ? a.position->x : SDL_WINDOWPOS_UNDEFINED;
-  const int y = a.position ? a.position->y : SDL_WINDOWPOS_UNDEFINED;
+  const int x = a.position ? a.position->x : int(SDL_WINDOWPOS_CENTERED);
+  const int y = a.position ? a.position->y : int(SDL_WINDOWPOS_CENTERED);
   SDL_Window* w = SDL_CreateWindow(a.title.c_str(), x, y, static_cast<int>(size.width),
                                    static_cast<int>(size.height), flags);
   if (!w) return nullptr;
   if (a.min_inner_size) {
-    SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width),
-                             static_cast<int>(a.min_inner_size->height));
+    const auto [mw, mh] = sdl_min_size(a.min_inner_size);
+    SDL_SetWindowMinimumSize(w, mw, mh);
   }
   if (a.max_inner_size) {
-    SDL_SetWindowMaximumSize(w, static_cast<int>(a.max_inner_size->width),
-                             static_cast<int>(a.max_inner_size->height));
+    const auto [mw, mh] = sdl_max_size(a.max_inner_size);
+    SDL_SetWindowMaximumSize(w, mw, mh);
   }
   if (a.icon) (void)set_window_icon(w, a.icon.get());
   if (a.drag_and_drop) SDL_EventState(SDL_DROPFILE, *a.drag_and_drop ? SDL_ENABLE : SDL_DISABLE);
@@ -92,7 +96,17 @@ SdlWindow::~SdlWindow() {
 
 double SdlWindow::scale_factor() const {
   const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
-  return display_scale_factor(index < 0 ? 0 : index);
+  return scale_->get(index < 0 ? 0 : index);
+}
+
+std::unique_ptr<SdlWindow> open_sdl_window(float zoom_factor, const tk::ViewportBuilder& builder) {
+  auto scale = std::make_shared<DesktopScale>();
+  // The primary monitor's scale; the window's own is known once it is placed.
+  SDL_Window* raw = create_sdl_window(create_window_attributes(zoom_factor, builder, scale->get(0)));
+  if (!raw) return nullptr;
+  auto window = std::make_unique<SdlWindow>(raw, std::move(scale));
+  apply_builder_to_window(zoom_factor, *window, builder);
+  return window;
 }
 
 PixelSize SdlWindow::inner_size() const {
@@ -205,12 +219,12 @@ void SdlWindow::request_inner_size(PixelSize size) {
   SDL_SetWindowSize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
 }
 void SdlWindow::set_min_inner_size(std::optional<PixelSize> size) {
-  SDL_SetWindowMinimumSize(window_, size ? static_cast<int>(size->width) : 0,
-                           size ? static_cast<int>(size->height) : 0);
+  const auto [w, h] = sdl_min_size(size);
+  SDL_SetWindowMinimumSize(window_, w, h);
 }
 void SdlWindow::set_max_inner_size(std::optional<PixelSize> size) {
-  SDL_SetWindowMaximumSize(window_, size ? static_cast<int>(size->width) : 0,
-                           size ? static_cast<int>(size->height) : 0);
+  const auto [w, h] = sdl_max_size(size);
+  SDL_SetWindowMaximumSize(window_, w, h);
 }
 void SdlWindow::set_resize_increments(std::optional<PixelSize>) {}
 void SdlWindow::set_resizable(bool on) {

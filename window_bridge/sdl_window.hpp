@@ -1,27 +1,35 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "window_bridge/native_window.hpp"
 #include "window_bridge/window_setup.hpp"
+#include "window_bridge/x11_dpi.hpp"
 
 struct SDL_Window;
 struct SDL_Cursor;
 
 namespace wb {
 
-// The scale factor of a display: the X display's DPI (Xft.dpi, else the screen's own), else the
-// DPI SDL measures, over 96; 1 when none can be read. SDL itself does not scale on X11.
-double display_scale_factor(int display_index);
-
-// Opens an SDL window with an OpenGL context flag from the creation attributes. Returns null and
-// leaves SDL's error text when the window cannot be made.
+// Opens an SDL window with an OpenGL context flag from the creation attributes, centred when
+// they give no position. Returns null and leaves SDL's error text when the window cannot be made.
 SDL_Window* create_sdl_window(const WindowAttributes& attributes);
 
+// What SDL takes for "no limit": it refuses 0 in a minimum or maximum size and then keeps the
+// old limit, so an absent minimum is 1 x 1 and an absent maximum the largest X11 window.
+inline constexpr int kLargestWindowSide = 32767;
+std::array<int, 2> sdl_min_size(std::optional<PixelSize> size);
+std::array<int, 2> sdl_max_size(std::optional<PixelSize> size);
+
+// The SDL window behind the bridge; it does not own the SDL_Window. The scale is the desktop's
+// (SDL itself does not scale on X11), shared with whoever sized the window before it existed.
 class SdlWindow final : public NativeWindow {
  public:
-  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  explicit SdlWindow(SDL_Window* window,
+                     std::shared_ptr<DesktopScale> scale = std::make_shared<DesktopScale>())
+      : window_(window), scale_(std::move(scale)) {}
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -75,7 +83,13 @@ class SdlWindow final : public NativeWindow {
 
  private:
   SDL_Window* window_;
+  std::shared_ptr<DesktopScale> scale_;
   std::array<SDL_Cursor*, 12> cursors_{};
 };
+
+// Opens the program's window from its description: the creation attributes at the scale of the
+// monitor it opens on, then the description again at the new window's own scale. Null, with
+// SDL's error text, when the window cannot be made.
+std::unique_ptr<SdlWindow> open_sdl_window(float zoom_factor, const tk::ViewportBuilder& builder);
 
 }  // namespace wb

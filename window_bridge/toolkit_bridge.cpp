@@ -29,14 +29,13 @@ class ContextQueries final : public ToolkitQueries {
 
 class SdlBridge final : public tk::WindowBridge {
  public:
-  SdlBridge(tk::Context& ctx, tk::NativeWindow& native, const tk::ViewportBuilder& builder)
+  SdlBridge(tk::Context& ctx, std::unique_ptr<SdlWindow> window)
       : ctx_(ctx),
-        window_(native.sdl),
+        owned_window_(std::move(window)),
+        window_(*owned_window_),
         queries_(std::make_shared<ContextQueries>(ctx)),
         state_(BridgeState::create(queries_, tk::kRootViewport, Clipboard::open_os_clipboard(),
-                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {
-    apply_builder_to_window(ctx.zoom_factor(), window_, builder);
-  }
+                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {}
 
   tk::EventOutcome translate_event(tk::NativeWindow&, const tk::NativeEvent& event) override {
     const PixelSize px = window_.inner_size();
@@ -77,7 +76,8 @@ class SdlBridge final : public tk::WindowBridge {
 
  private:
   tk::Context& ctx_;
-  SdlWindow window_;
+  std::unique_ptr<SdlWindow> owned_window_;
+  SdlWindow& window_;
   std::shared_ptr<ContextQueries> queries_;
   BridgeState state_;
   SdlEventTranslator translator_;
@@ -89,7 +89,10 @@ class SdlBridge final : public tk::WindowBridge {
 tk::BridgeFactory sdl_bridge_factory(tk::ViewportBuilder builder) {
   return [builder = std::move(builder)](tk::Context& ctx,
                                         tk::NativeWindow& native) -> std::unique_ptr<tk::WindowBridge> {
-    return std::make_unique<SdlBridge>(ctx, native, builder);
+    auto window = open_sdl_window(ctx.zoom_factor(), builder);
+    if (!window) return nullptr;
+    native.sdl = window->sdl();
+    return std::make_unique<SdlBridge>(ctx, std::move(window));
   };
 }
 

@@ -41,27 +41,44 @@ class UiHost {
   virtual void request_repaint_after(std::chrono::milliseconds /*delay*/) {}
 };
 
+// What an install that did not fail came to.
+enum class InstallOutcome {
+  Restarting,       // the new program runs; this process must end now
+  AlreadyUnderWay,  // another thread is installing; nothing was done
+};
+
 // The tray, start-with-the-system, the clean-up of replaced program files and the updater.
 class DesktopHooks {
  public:
   virtual ~DesktopHooks() = default;
   struct Tray {
     notify::TrayHandle handle;
-    std::optional<std::uintptr_t> window;
+    std::optional<std::uintptr_t> window;  // set while a tray thread runs
   };
-  virtual Tray start_tray_thread() { return {}; }
+  // The tray thread with the desktop's tray item and balloons (inert without a session bus).
+  virtual Tray start_tray_thread();
   virtual void remove_old_exe_at_start() {}
-  virtual bool autostart_enabled() { return false; }
-  virtual void set_autostart(bool /*on*/) {}
+  // The start-with-the-system entry, for the running program.
+  virtual bool autostart_enabled();
+  virtual void set_autostart(bool on);
+  // The background update thread; it removes the tray icon of the window given before it ends
+  // the process for an install.
   virtual void start_auto_update(svc::EventSender /*events*/, notify::TrayHandle /*tray*/,
+                                 std::optional<std::uintptr_t> /*tray_window*/,
                                  std::function<void()> /*repaint*/) {}
-  virtual std::expected<void, std::string> install_update_and_restart(const svc::StagedUpdate& /*update*/,
-                                                                      bool /*hidden*/) {
+  // A manual check on a thread of its own; it answers with UpdateReady or UpdateCheckDone.
+  virtual void start_update_check(svc::EventSender /*events*/, std::function<void()> /*repaint*/) {}
+  virtual std::expected<InstallOutcome, std::string> install_update_and_restart(
+      const svc::StagedUpdate& /*update*/, bool /*hidden*/) {
     return std::unexpected(std::string("updates can't be installed on this system"));
   }
-  virtual void remove_tray_icon(std::uintptr_t /*window*/) {}
+  // Any thread: takes the tray item away for good.
+  virtual void remove_tray_icon(std::uintptr_t window);
   // Ends the process at once, without the shut-down steps.
   virtual void exit_process(int code);
+
+ protected:
+  notify::TrayHandle started_tray_;
 };
 
 // What a worker is handed: the shared client, a sending end of the event channel and the

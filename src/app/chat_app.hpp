@@ -141,8 +141,9 @@ class ChatApp {
   // --- events ---
   void handle_event(svc::AppEvent event, bool window_active);
   void handle_live_event(const nlohmann::json& frame, bool window_active);
-  // New participants of a voice channel; rings for a direct call someone else started.
-  void on_voice_event(std::int64_t channel_id, const nlohmann::json& members, bool may_ring);
+  // The participants of a voice channel; a direct call that someone else has just started
+  // (`fresh`) rings, and a ring stops when its call is answered elsewhere or left.
+  void on_voice_event(std::int64_t channel_id, const nlohmann::json& members, bool fresh);
   // The users typing in a channel now, as display records.
   std::vector<svc::User> typing_users(std::int64_t channel_id) const;
 
@@ -172,6 +173,8 @@ class ChatApp {
   void sign_out();
   void select_server(std::int64_t group_id, bool open_given_channel, std::int64_t channel_id);
   void install_update(bool hidden);
+  // "Check for updates": the answer comes back as UpdateReady or UpdateCheckDone.
+  void start_update_check();
   void remove_pending_upload_by_id(std::uint64_t upload_id);
 
   // --- shared handles and channels ---
@@ -260,6 +263,8 @@ class ChatApp {
   bool sound = true;
   // Set by a live message that wants the user's attention; the frame sends the window command.
   bool attention_wanted = false;
+  // Set when a call starts ringing: the frame asks for the critical kind of attention.
+  bool ring_attention_wanted = false;
   // Clocks, replaceable so tests run the timers fast.
   std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
     return std::chrono::steady_clock::now();
@@ -306,6 +311,8 @@ class ChatApp {
   std::function<svc::ApiClient()> build_client_;
 
   void on_signed_in(svc::User user);
+  void start_ringing(std::int64_t channel_id, std::int64_t caller_id);
+  void stop_ringing(std::int64_t channel_id);
   void on_history_page(svc::AppEvent::MessagesLoaded page);
   void on_call_helper_started(svc::AppEvent::CallHelperStarted started);
   void on_email_verified(svc::User user, bool window_active);

@@ -9,11 +9,31 @@
 #include "app/service_workers.hpp"
 #include "app/settings.hpp"
 #include "i18n/ui_language.hpp"
+#include "notify/tray_thread.hpp"
+#include "platform/autostart.hpp"
+#include "platform/user_folders.hpp"
 
 namespace app {
 
 void DesktopHooks::exit_process(int code) {
   std::_Exit(code);
+}
+
+DesktopHooks::Tray DesktopHooks::start_tray_thread() {
+  started_tray_ = notify::start_tray_thread();
+  return {started_tray_, std::uintptr_t{1}};
+}
+
+void DesktopHooks::remove_tray_icon(std::uintptr_t /*window*/) {
+  notify::remove_tray_icon(started_tray_);
+}
+
+bool DesktopHooks::autostart_enabled() {
+  return platform::autostart_enabled();
+}
+
+void DesktopHooks::set_autostart(bool on) {
+  (void)platform::set_autostart(on, platform::program_path());
 }
 
 bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<std::string>& country,
@@ -78,7 +98,8 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
 
   // 9-10.
   const bool tray_start = std::ranges::find(setup.args, std::string("--tray")) != setup.args.end();
-  app->hide_countdown = tray_start ? 3 : 0;
+  // Hidden only to a tray item the desktop shows; without one the window stays up.
+  app->hide_countdown = tray_start && notify::tray_item_shown(app->tray) ? 3 : 0;
   const std::uint32_t pid = setup.process_id.value_or(static_cast<std::uint32_t>(::getpid()));
   app->guest_color = static_cast<std::int64_t>(pid % 12);
 
@@ -96,7 +117,7 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
   app->start_session_check();
   app->desktop->remove_old_exe_at_start();
   if (app->desktop->autostart_enabled()) app->desktop->set_autostart(true);
-  app->desktop->start_auto_update(app->events_tx, app->tray, app->ui->repaint_request());
+  app->desktop->start_auto_update(app->events_tx, app->tray, app->tray_window, app->ui->repaint_request());
   if (!lang) app->workers->fetch_country(app->handles());
   return app;
 }

@@ -33,6 +33,10 @@ class WindowHooks {
   virtual void place_window(unsigned long /*window*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
   virtual bool main_window_has_focus() { return true; }
   virtual void focus_main_window() {}
+  // Shown, restored and brought to the front, from any thread.
+  virtual void show_main_window() {}
+  // The incoming-call sound, looped until stopped; a second start begins it again.
+  virtual void start_ringtone() {}
   virtual void stop_sound() {}
 };
 

@@ -46,6 +46,8 @@ std::span<const BuiltinPair> builtin_pairs() {
        "התראות על הודעות חדשות ימשיכו להגיע לכאן. כדי לצאת, לוחצים לחיצה ימנית על הסמל במגש."},
       {"Open QUORB Chat", "פתיחת QUORB Chat"},
       {"Start with Windows", "הפעלה עם Windows"},
+      // The tray menu's entry on desktops other than Windows.
+      {"Start with the system", "הפעלה עם המערכת"},
       {"Quit", "יציאה"},
   };
   return pairs;

@@ -24,6 +24,9 @@ inline constexpr unsigned kTrayWakeMessage = 0x8002;
 struct TrayHandle {
   std::optional<svc::Sender<TrayRequest>> sender;
   std::function<void(unsigned message)> post_to_window;
+  // Whether a watcher shows the tray item now, and taking the item away; empty without a tray.
+  std::function<bool()> item_shown = {};
+  std::function<void()> remove_item = {};
 };
 
 // Records the channel as the latest balloon's conversation, hands the balloon to the tray thread

@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace svc {
@@ -133,7 +137,72 @@ bool is_ip_literal(const std::string& host) {
   return !ec;
 }
 
+// One name lookup, shared by the attempt and the thread that runs it: whichever ends last frees
+// it, so a lookup that answers after the attempt gave up touches nothing of the attempt's.
+struct PendingLookup {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;
+  std::expected<std::vector<std::string>, std::string> result;
+};
+
+// The addresses of the host, or why there are none; "stopped" or a time-out when the stop flag
+// or the deadline come first. The lookup's thread is left to finish on its own then.
+std::expected<std::vector<tcp::endpoint>, std::string> lookup_endpoints(const WsUrl& url,
+                                                                        const NameLookup& lookup,
+                                                                        Clock::time_point deadline,
+                                                                        const std::atomic<bool>* stop) {
+  auto pending = std::make_shared<PendingLookup>();
+  try {
+    std::thread([pending, lookup = lookup ? lookup : NameLookup(system_name_lookup), host = url.host,
+                 port = url.port] {
+      std::expected<std::vector<std::string>, std::string> result;
+      try {
+        result = lookup(host, port);
+      } catch (const std::exception& e) {
+        result = std::unexpected(std::string(e.what()));
+      }
+      std::lock_guard guard(pending->lock);
+      pending->result = std::move(result);
+      pending->done = true;
+      pending->answered.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("couldn't start the name lookup: ") + e.what());
+  }
+  std::unique_lock guard(pending->lock);
+  while (!pending->done) {
+    if (stop && stop->load()) return std::unexpected(std::string("stopped"));
+    const auto now = Clock::now();
+    if (now >= deadline) return std::unexpected("timed out resolving " + url.host);
+    pending->answered.wait_until(guard, std::min(deadline, now + kStopCheckStep));
+  }
+  if (!pending->result) return std::unexpected(pending->result.error());
+  const auto port = static_cast<unsigned short>(std::stoul(url.port));
+  std::vector<tcp::endpoint> endpoints;
+  for (const std::string& text : *pending->result) {
+    boost::system::error_code ec;
+    const auto address = net::ip::make_address(text, ec);
+    if (!ec) endpoints.emplace_back(address, port);
+  }
+  if (endpoints.empty()) return std::unexpected("no address for " + url.host);
+  return endpoints;
+}
+
 }  // namespace
+
+std::expected<std::vector<std::string>, std::string> system_name_lookup(const std::string& host,
+                                                                        const std::string& port) {
+  // A context of its own: the lookup's thread shares nothing with the connection.
+  net::io_context ioc;
+  tcp::resolver resolver(ioc);
+  boost::system::error_code ec;
+  const auto results = resolver.resolve(host, port, ec);
+  if (ec) return std::unexpected(ec.message());
+  std::vector<std::string> out;
+  for (const auto& entry : results) out.push_back(entry.endpoint().address().to_string());
+  return out;
+}
 
 std::string ws_stream_address(std::string_view base) {
   std::string out;
@@ -216,7 +285,7 @@ struct Attempt {
 template <class Ws>
 Attempt handshake(std::unique_ptr<LiveSocket::Impl> impl, Ws& ws, const WsUrl& url, const std::string& origin,
                   const std::optional<std::string>& token, Clock::time_point deadline,
-                  const std::atomic<bool>* stop) {
+                  const std::atomic<bool>* stop, const NameLookup& lookup) {
   Attempt out;
   auto fail = [&](std::string description, std::optional<int> status = std::nullopt) {
     impl->abort_and_drain();
@@ -224,29 +293,16 @@ Attempt handshake(std::unique_ptr<LiveSocket::Impl> impl, Ws& ws, const WsUrl& u
     out.impl.reset();
     return std::move(out);
   };
-  auto& ioc = impl->ioc;
   boost::system::error_code ec;
   bool done = false;
 
-  tcp::resolver resolver(ioc);
-  tcp::resolver::results_type endpoints;
-  resolver.async_resolve(url.host, url.port, [&](boost::system::error_code e, tcp::resolver::results_type r) {
-    ec = e;
-    endpoints = std::move(r);
-    done = true;
-  });
-  if (!impl->run_until(done, deadline, stop)) {
-    resolver.cancel();
-    impl->ioc.restart();
-    impl->ioc.run_for(kDrainTimeout);
-    return fail(stop && stop->load() ? "stopped" : "timed out resolving " + url.host);
-  }
-  if (ec) return fail(ec.message());
+  auto endpoints = lookup_endpoints(url, lookup, deadline, stop);
+  if (!endpoints) return fail(std::move(endpoints.error()));
 
   auto& lowest = beast::get_lowest_layer(ws);
   lowest.expires_at(deadline);
   done = false;
-  lowest.async_connect(endpoints, [&](boost::system::error_code e, const tcp::endpoint&) {
+  lowest.async_connect(*endpoints, [&](boost::system::error_code e, const tcp::endpoint&) {
     ec = e;
     done = true;
   });
@@ -317,11 +373,11 @@ Attempt attempt_once(const WsUrl& url, const std::string& origin, const std::opt
     impl->tls_ctx->set_verify_mode(ssl::verify_peer);
     impl->tls = std::make_unique<TlsWs>(impl->ioc, *impl->tls_ctx);
     auto& ws = *impl->tls;
-    return handshake(std::move(impl), ws, url, origin, token, deadline, options.stop);
+    return handshake(std::move(impl), ws, url, origin, token, deadline, options.stop, options.lookup);
   }
   impl->plain = std::make_unique<PlainWs>(impl->ioc);
   auto& ws = *impl->plain;
-  return handshake(std::move(impl), ws, url, origin, token, deadline, options.stop);
+  return handshake(std::move(impl), ws, url, origin, token, deadline, options.stop, options.lookup);
 }
 
 }  // namespace

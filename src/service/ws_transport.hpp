@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace svc {
 
@@ -53,6 +55,16 @@ class LiveSocket {
   std::unique_ptr<Impl> impl_;
 };
 
+// Name lookup for the connection: the addresses (as text, "127.0.0.1" or "::1") of a host and
+// port, or why there are none. Runs on a thread of its own, which the attempt does not wait for
+// past its time limit or a stop.
+using NameLookup = std::function<std::expected<std::vector<std::string>, std::string>(
+    const std::string& host, const std::string& port)>;
+
+// The system's resolver.
+std::expected<std::vector<std::string>, std::string> system_name_lookup(const std::string& host,
+                                                                        const std::string& port);
+
 struct WsConnectOptions {
   // Looked at while connecting, so a stop is not held up by a slow handshake.
   const std::atomic<bool>* stop = nullptr;
@@ -60,6 +72,8 @@ struct WsConnectOptions {
   std::chrono::milliseconds timeout{15000};
   // Extra certificate authority file trusted besides the system store (tests).
   std::string extra_ca_file;
+  // Empty: the system's resolver (tests slow it down).
+  NameLookup lookup;
 };
 
 // The event stream's address for a base address: http(s) becomes ws(s), then "/ws".

@@ -16,10 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int to_px(float points, float scale) {
-  return static_cast<int>(std::lround(std::max(points, 1.0f) * scale));
-}
-
 // SDL and its video subsystem for the life of the runner.
 struct SdlSession {
   bool ok = false;
@@ -58,8 +54,8 @@ std::shared_ptr<ColorImage> read_pixels(SDL_Window* window) {
 
 }  // namespace
 
-std::expected<void, std::string> run_native(std::string_view title, NativeOptions options,
-                                            AppCreator create) {
+std::expected<void, std::string> run_native(std::string_view /*title: the description names the window*/,
+                                            NativeOptions options, AppCreator create) {
   SdlSession sdl;
   if (!sdl.ok) return std::unexpected(std::string("couldn't start SDL: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -68,40 +64,23 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-  const ViewportBuilder& vb = options.viewport;
-  const Vec2 size = vb.inner_size.value_or(Vec2{800, 600});
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (vb.resizable.value_or(true)) flags |= SDL_WINDOW_RESIZABLE;
-  if (!vb.decorations.value_or(true)) flags |= SDL_WINDOW_BORDERLESS;
-  if (vb.maximized.value_or(false)) flags |= SDL_WINDOW_MAXIMIZED;
-  if (!vb.visible.value_or(true)) flags |= SDL_WINDOW_HIDDEN;
-  if (vb.fullscreen.value_or(false)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::string title_text(vb.title.value_or(std::string(title)));
+  // The context first: the bridge sizes the new window by its zoom factor.
+  Context ctx;
+  ctx.impl().make_current();
+  if (!options.make_bridge) return std::unexpected(std::string("no window bridge was given"));
+  // The bridge opens the window from the description, at the monitor's scale.
+  NativeWindow native{nullptr, {}};
+  std::unique_ptr<WindowBridge> bridge = options.make_bridge(ctx, native);
   GlWindow w;
-  const int x = vb.position ? static_cast<int>(std::lround(vb.position->x)) : int(SDL_WINDOWPOS_CENTERED);
-  const int y = vb.position ? static_cast<int>(std::lround(vb.position->y)) : int(SDL_WINDOWPOS_CENTERED);
-  w.window = SDL_CreateWindow(title_text.c_str(), x, y, to_px(size.x, 1.0f), to_px(size.y, 1.0f), flags);
-  if (!w.window) return std::unexpected(std::string("couldn't create the window: ") + SDL_GetError());
-  if (vb.min_inner_size)
-    SDL_SetWindowMinimumSize(w.window, to_px(vb.min_inner_size->x, 1.0f), to_px(vb.min_inner_size->y, 1.0f));
-  if (vb.max_inner_size)
-    SDL_SetWindowMaximumSize(w.window, to_px(vb.max_inner_size->x, 1.0f), to_px(vb.max_inner_size->y, 1.0f));
-  if (vb.icon && vb.icon->rgba.size() == std::size_t(vb.icon->width) * vb.icon->height * 4 &&
-      vb.icon->width > 0) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(vb.icon->rgba.data()), static_cast<int>(vb.icon->width),
-        static_cast<int>(vb.icon->height), 32, static_cast<int>(vb.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
-    if (s) {
-      SDL_SetWindowIcon(w.window, s);
-      SDL_FreeSurface(s);
-    }
+  w.window = native.sdl;
+  if (!bridge || !w.window) {
+    return std::unexpected(std::string("couldn't create the window: ") + SDL_GetError());
   }
   w.gl = SDL_GL_CreateContext(w.window);
   if (!w.gl) return std::unexpected(std::string("couldn't create the GL 3.3 context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(w.window, w.gl);
   SDL_GL_SetSwapInterval(1);
 
-  Context ctx;
   ctx.impl().make_current();
   if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
     return std::unexpected(std::string("couldn't set up the renderer"));
@@ -126,9 +105,6 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
     ~WakerGuard() { ctx.handle().set_waker(nullptr); }
   } waker_guard{ctx};
 
-  NativeWindow native{w.window, {}};
-  if (!options.make_bridge) return std::unexpected(std::string("no window bridge was given"));
-  std::unique_ptr<WindowBridge> bridge = options.make_bridge(ctx, native);
   std::unique_ptr<App> app = create(ctx);
   if (!app) return std::unexpected(std::string("the application could not be created"));
 
@@ -185,17 +161,14 @@ std::expected<void, std::string> run_native(std::string_view title, NativeOption
     repaint_at.reset();
 
     // Frame.
-    RawInput input = bridge->collect_input(native);
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w.window, &ww, &wh);
+    // The window info first, so the input is collected against the window as it is now. A
+    // minimised window has no screen rectangle: none is made up here.
     ViewportInfo& info = native.info;
     bridge->refresh_info(native, info);
+    RawInput input = bridge->collect_input(native);
     const bool close_requested = !info.events.empty();
     input.viewports[kRootViewport] = info;
     info.events.clear();
-    if (!input.screen_rect && ww > 0 && wh > 0) {
-      input.screen_rect = Rect({0, 0}, {float(ww), float(wh)});
-    }
     if (frames == 0 && max_texture_side > 0) input.max_texture_side = max_texture_side;
     if (screenshot) input.events.push_back(ev::Screenshot{std::move(screenshot)});
     screenshot.reset();

@@ -47,12 +47,14 @@ class WindowBridge {
   virtual void refresh_info(NativeWindow& window, ViewportInfo& info) = 0;
 };
 
+// Opens the native window from the window description and stores it in the NativeWindow (the
+// runner owns it from then on), then gives the bridge for it; null, or no window, on failure.
 using BridgeFactory = std::function<std::unique_ptr<WindowBridge>(Context&, NativeWindow&)>;
 using AppCreator = std::function<std::unique_ptr<App>(Context&)>;
 
 struct NativeOptions {
   ViewportBuilder viewport;
-  // The window bridge (window_bridge/); required.
+  // The window bridge (window_bridge/), which also opens the window; required.
   BridgeFactory make_bridge;
   // Ends the loop after this many frames (0: when the window closes); for tools and tests.
   std::uint64_t max_frames = 0;

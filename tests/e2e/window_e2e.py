@@ -3,14 +3,12 @@
 the live path: a stored session connects, a message from a second session becomes a toast."""
 
 import argparse
-import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 import standin
 
@@ -36,15 +34,7 @@ def start_server(script):
     return standin.start_server(script, 90, test_control=True)
 
 
-def call(base, method, path, body=None, token=None):
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(base + path, data=data, method=method)
-    if data is not None:
-        request.add_header("Content-Type", "application/json")
-    if token:
-        request.add_header("Cookie", f"chat_session={token}")
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)
+call = standin.call
 
 
 def wait_for(what, check, seconds=20.0):
@@ -161,6 +151,8 @@ def case_live_toast(binary, work, server_script):
         assert lines[0].startswith(f"toast channel={dm['id']} title=Noam"), lines
         assert lines[0].endswith("body=hello Maya"), lines
         assert program.proc.poll() is None, "the program ended"
+        refused = call(base, "GET", "/_test/requests?refused=1")["requests"]
+        assert not refused, [(r["method"], r["path"], r["status"], r.get("error")) for r in refused]
         # A signed-in window hides on close, but a termination signal still ends the program.
         program.proc.terminate()
         try:

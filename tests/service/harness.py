@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import asyncio
+import io
 import json
 import os
 import re
@@ -17,7 +18,7 @@ import aiohttp
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "server.py")
 PYTHON = "/usr/bin/python3"
-LINE = re.compile(r"^listening on (http://127\.0\.0\.1:(\d+))\n$")
+LINE = re.compile(r"^listening on (http://127\.0\.0\.1:(\d+)(?:/\S*)?)\n$")
 
 
 class StandIn:
@@ -96,13 +97,22 @@ class ServiceCase(unittest.IsolatedAsyncioTestCase):
         data = raw if raw is not None else (
             None if body is None else json.dumps(body, separators=(",", ":"), sort_keys=True))
         headers = self.headers(token, body is not None)
+        # aiohttp would name a type for any POST; the client names one only for a JSON body.
+        skip = () if body is not None else ("Content-Type",)
         async with self.http.request(method, self.base + path, data=data, headers=headers,
-                                     allow_redirects=False) as response:
+                                     allow_redirects=False, skip_auto_headers=skip) as response:
             text = await response.text()
             try:
                 return response.status, json.loads(text)
             except json.JSONDecodeError:
                 return response.status, None
+
+    async def upload(self, token: Optional[str], name_query: str, content: bytes) -> tuple[int, object]:
+        """As the client sends a file: raw bytes with Content-Length, no Content-Type."""
+        headers = self.headers(token, False)
+        async with self.http.post(f"{self.base}/api/upload?name={name_query}", data=io.BytesIO(content),
+                                  headers=headers, skip_auto_headers=["Content-Type"]) as r:
+            return r.status, await r.json()
 
     async def ok(self, method: str, path: str, token: Optional[str] = None, body=None):
         status, answer = await self.api(method, path, token, body)

@@ -14,6 +14,12 @@ def session_cookie(response: aiohttp.ClientResponse) -> str:
     return ""
 
 
+def account_form(email: str, password: str, name: str = "Someone", lang: str = "en") -> dict:
+    """The welcome screen's sign-up and sign-in body: the e-mail goes out twice."""
+    return {"email": email, "keep_guest": False, "lang": lang, "name": name, "password": password,
+            "username": email}
+
+
 class AccountTests(ServiceCase):
     async def sign_in(self, path: str, body: dict) -> tuple[int, dict, str, list]:
         async with self.http.post(self.base + path, json=body, headers={"Origin": self.base}) as r:
@@ -53,16 +59,14 @@ class AccountTests(ServiceCase):
         await self.sign_in("/api/signup", {"email": "ann@example.com", "keep_guest": False, "lang": "en",
                                            "name": "Ann", "password": "long enough", "username": "ann@example.com"})
         cases = [
-            ("/api/guest", {"color": 0, "name": "  "}, 400, "name: 1–32 characters"),
-            ("/api/signup", {"email": "no-at-sign", "password": "long enough", "name": "X"},
-             400, "enter a valid email address"),
-            ("/api/signup", {"email": "b@example.com", "password": "short", "name": "B"},
+            ("/api/guest", {"color": 0, "name": "x" * 33}, 400, "name: 1–32 characters"),
+            ("/api/signup", account_form("no-at-sign", "long enough", "X"), 400, "enter a valid email address"),
+            ("/api/signup", account_form("b@example.com", "short", "B"),
              400, "password must be at least 8 characters"),
-            ("/api/signup", {"email": "ANN@example.com", "password": "long enough", "name": "A"},
+            ("/api/signup", account_form("ANN@example.com", "long enough", "A"),
              409, "there's already an account with that email — sign in instead"),
-            ("/api/login", {"email": "ann@example.com", "password": "wrong one!"}, 401, "wrong email or password"),
-            ("/api/login", {"email": "nobody@example.com", "password": "long enough"},
-             401, "wrong email or password"),
+            ("/api/login", account_form("ann@example.com", "wrong one!"), 401, "wrong email or password"),
+            ("/api/login", account_form("nobody@example.com", "long enough"), 401, "wrong email or password"),
         ]
         for path, body, status, text in cases:
             with self.subTest(path=path, body=body):
@@ -88,7 +92,8 @@ class AccountTests(ServiceCase):
         with self.assertRaises(aiohttp.WSServerHandshakeError) as refused:
             await self.live(token)
         self.assertEqual(refused.exception.status, 403)
-        await self.refused("POST", "/api/servers", token, {"name": "x"}, 403, "verify your email first")
+        await self.refused("POST", "/api/servers", token, {"kind": None, "name": "x"}, 403,
+                           "verify your email first")
 
         mailed = await self.control("GET", "/_test/mail?to=kid@school.test")
         self.assertRegex(mailed["code"], r"^\d{6}$")
@@ -106,9 +111,23 @@ class AccountTests(ServiceCase):
         await self.refused("POST", f"/api/servers/{classes[0]['id']}/leave", token, None, 400,
                            "you can't leave this group")
 
+    async def test_a_school_user_not_yet_verified_uses_the_app_and_joins_the_class_later(self):
+        await self.control("POST", "/_test/config", {"school_must_verify": False})
+        _, answer, token, _ = await self.sign_in("/api/signup", account_form("pupil@school.test", "long enough"))
+        self.assertEqual((answer["me"]["verified"], answer["me"]["must_verify"]), (False, False))
+        ws = await self.live(token)
+        self.assertEqual(ws.ready["servers"], [])
+        await self.ok("POST", "/api/servers", token, {"kind": None, "name": "Mine"})
+        # The home screen's note asks for a code quietly, then the check dialog sends it.
+        await self.ok("POST", "/api/verify/send", token, {"lang": "en"})
+        mailed = await self.control("GET", "/_test/mail?to=pupil@school.test")
+        me = (await self.ok("POST", "/api/verify", token, {"code": mailed["code"]}))["me"]
+        self.assertEqual((me["verified"], me["must_verify"]), (True, False))
+        joined = await self.wait_for(ws, "server", where=lambda f: f["server"]["special"] == "class")
+        self.assertIn(me["id"], joined["server"]["members"])
+
     async def test_code_expires_and_a_new_one_replaces_it(self):
-        _, _, token, _ = await self.sign_in("/api/signup", {"email": "late@school.test", "name": "Late",
-                                                            "password": "long enough"})
+        _, _, token, _ = await self.sign_in("/api/signup", account_form("late@school.test", "long enough"))
         old = (await self.control("GET", "/_test/mail?to=late@school.test"))["code"]
         await self.control("POST", "/_test/clock", {"advance_ms": 16 * 60 * 1000})
         await self.refused("POST", "/api/verify", token, {"code": old}, 400,

@@ -25,7 +25,7 @@ class CallTests(ServiceCase):
 
     async def join(self, token, channel):
         ws = await self.http.ws_connect(f"{self.base.replace('http', 'ws')}/ws/call?channel={channel}",
-                                        headers={"Cookie": f"chat_session={token}"})
+                                        headers=self.headers(token, False))
         self.sockets.append(ws)
         return ws
 

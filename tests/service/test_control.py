@@ -35,6 +35,18 @@ class ControlTests(ServiceCase):
         answers = [await self.api("GET", "/api/me") for _ in range(3)]
         self.assertEqual(answers, [(500, {"error": "down for a moment"})] * 2 + [(200, {"me": None})])
 
+    async def test_a_fault_answer_may_set_several_cookies(self):
+        cookies = [["Set-Cookie", "chat_session=first; Path=/"], ["Set-Cookie", "other=1"],
+                   ["Set-Cookie", "chat_session=second; HttpOnly"]]
+        await self.control("POST", "/_test/faults", {"path": "/api/guest", "status": 200, "headers": cookies,
+                                                     "json": {"me": {"id": 1, "name": "G"}}})
+        async with self.http.post(self.base + "/api/guest", json={"color": 0, "name": "G"},
+                                  headers={"Origin": self.base}) as r:
+            self.assertEqual(r.headers.getall("Set-Cookie"), [value for _, value in cookies])
+            self.assertEqual(r.content_type, "application/json")
+        await self.refused("POST", "/_test/faults", None, {"path": "/api/me", "headers": [["Set-Cookie"]]}, 400,
+                           "fault headers must be an object or a list of [name, value] pairs")
+
     async def test_fault_kinds(self):
         cases = [({"status": 200, "body": ""}, (200, None)),
                  ({"status": 200, "body": "not json"}, (200, None)),
@@ -84,6 +96,15 @@ class ControlTests(ServiceCase):
         await self.control("POST", "/_test/update", {"manifest": "{broken"})
         async with self.http.get(self.base + "/quorb-chat.json") as r:
             self.assertEqual(await r.text(), "{broken")
+
+    async def test_an_update_file_at_the_root_wins_over_the_call_page(self):
+        await self.control("POST", "/_test/update", {"manifest": {"build": "9", "url": "/", "sha256": "", "size": 3},
+                                                     "downloads": {"/": base64.b64encode(b"new").decode()}})
+        async with self.http.get(self.base + "/") as r:
+            self.assertEqual((r.status, await r.read()), (200, b"new"))
+        await self.control("POST", "/_test/reset")
+        async with self.http.get(self.base + "/") as r:
+            self.assertIn("window.QUORBCtl", await r.text())
 
     async def test_empty_call_groups_go_away_after_five_minutes(self):
         ann, token = await self.person("Ann")
@@ -135,7 +156,7 @@ class ProcessTests(unittest.TestCase):
                 async with http.post(standin.base + "/_test/users", json={"name": "A"}) as r:
                     token = (await r.json())["token"]
                 ws = await http.ws_connect(standin.base.replace("http", "ws") + "/ws",
-                                           headers={"Cookie": f"chat_session={token}"})
+                                           headers={"Cookie": f"chat_session={token}", "Origin": standin.base})
                 while (await ws.receive(timeout=10)).type == aiohttp.WSMsgType.TEXT:
                     pass
                 return ws.close_code

@@ -52,8 +52,8 @@ class GroupTests(ServiceCase):
              400, "you own this group — delete it instead"),
             ("creator stops being an owner", self.creator_token, "POST", f"/api/servers/{g}/admins/{self.creator}",
              {"admin": False}, 400, "the group's creator is always an owner"),
-            ("empty channel name", self.admin_token, "POST", f"/api/servers/{g}/channels",
-             {"kind": "voice", "name": " "}, 400, "channel name: 1–32 characters"),
+            ("long channel name", self.admin_token, "POST", f"/api/servers/{g}/channels",
+             {"kind": "voice", "name": "x" * 33}, 400, "channel name: 1–32 characters"),
             ("writing into a voice channel", self.member_token, "POST",
              f"/api/channels/{self.server['channels'][1]['id']}/messages", {"content": "hi"},
              400, "this is a voice channel"),
@@ -62,15 +62,19 @@ class GroupTests(ServiceCase):
             with self.subTest(case):
                 await self.refused(method, path, token, body, status, text)
 
-    async def test_admin_removing_another_owner_needs_the_creator(self):
+    async def test_a_co_owner_takes_owner_rights_but_only_the_creator_removes_an_owner(self):
         second, second_token = await self.person("Second")
         await self.ok("POST", f"/api/invite/{self.server['pin']}", second_token)
-        await self.ok("POST", f"/api/servers/{self.gid}/admins/{second}", self.admin_token, {"admin": True})
-        await self.refused("POST", f"/api/servers/{self.gid}/admins/{second}", self.admin_token,
-                           {"admin": False}, 403, "you can't remove another owner")
+        owner = f"/api/servers/{self.gid}/admins/{second}"
+        await self.ok("POST", owner, self.admin_token, {"admin": True})
         await self.refused("DELETE", f"/api/servers/{self.gid}/members/{second}", self.admin_token, None,
                            403, "you can't remove another owner")
-        await self.ok("POST", f"/api/servers/{self.gid}/admins/{second}", self.creator_token, {"admin": False})
+        await self.ok("POST", owner, self.admin_token, {"admin": False})
+        # The stricter rule, for the client's error path: owner rights go only by the creator.
+        await self.control("POST", "/_test/config", {"creator_only_removes_owners": True})
+        await self.ok("POST", owner, self.admin_token, {"admin": True})
+        await self.refused("POST", owner, self.admin_token, {"admin": False}, 403, "you can't remove another owner")
+        await self.ok("POST", owner, self.creator_token, {"admin": False})
         await self.ok("DELETE", f"/api/servers/{self.gid}/members/{second}", self.admin_token)
 
     async def test_changes_reach_members_as_whole_records(self):
@@ -119,6 +123,14 @@ class GroupTests(ServiceCase):
                 self.assertEqual((await self.api("GET", f"/api/invite/{old}"))[0], 404)
         preview = (await self.ok("GET", f"/api/invite/{fresh['invite']}", late_token))["server"]
         self.assertEqual((preview["id"], preview["members"]), (self.gid, 4))
+
+    async def test_invite_links_open_a_page(self):
+        cases = [(self.server["invite"], 200, "Join Group"), ("nope", 404, "Invite not found")]
+        for code, status, title in cases:
+            with self.subTest(code=code):
+                async with self.http.get(f"{self.base}/invite/{code}") as r:
+                    self.assertEqual((r.status, r.content_type), (status, "text/html"))
+                    self.assertIn(f"<title>{title}</title>", await r.text())
 
     async def test_leave_and_delete_remove_the_group_from_everyone(self):
         member_ws = await self.live(self.member_token)

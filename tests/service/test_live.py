@@ -1,7 +1,11 @@
 """The live session: "ready" on every connection, fan-out of changes, typing and presence."""
 
+import asyncio
+import base64
 import json
 import unittest
+
+import aiohttp
 
 from harness import ServiceCase
 
@@ -88,6 +92,47 @@ class LiveTests(ServiceCase):
         self.assertEqual([m["content"] for m in history["messages"]], ["hello from the desktop app"])
         await self.ok("DELETE", f"/api/servers/{server['id']}", token)
         self.assertEqual(await self.wait_for(ws, "server_delete"), {"t": "server_delete", "server": server["id"]})
+
+    async def test_a_connection_that_sends_nothing_is_dropped(self):
+        await self.control("POST", "/_test/config", {"live_idle_ms": 600})
+        ann, token = await self.person("Ann")
+        talking, silent = await self.live(token), await self.live(token)
+        # The client's keep-alive, more often than the idle time.
+        for _ in range(8):
+            await talking.send_str('{"t":"ping"}')
+            await asyncio.sleep(0.2)
+        closing = await silent.receive(timeout=5)
+        self.assertEqual((closing.type, closing.data, closing.extra), (aiohttp.WSMsgType.CLOSE, 1001, "no keep-alive"))
+        self.assertFalse(talking.closed)
+        await self.control("POST", "/_test/config", {"live_idle_ms": 0})
+        await self.no_frame(talking, "ready", wait=0.8)
+        self.assertFalse(talking.closed)
+
+    async def test_binary_ping_and_pong_frames(self):
+        ann, token = await self.person("Ann")
+        ws = await self.http.ws_connect(self.base.replace("http://", "ws://") + "/ws",
+                                        headers=self.headers(token, False), autoping=False)
+        self.sockets.append(ws)
+        await self.next_frame(ws)
+        for kind, message_type in [("binary", aiohttp.WSMsgType.BINARY), ("ping", aiohttp.WSMsgType.PING),
+                                   ("pong", aiohttp.WSMsgType.PONG)]:
+            with self.subTest(kind):
+                payload = kind.encode() + b"\x00\xff"
+                sent = await self.control("POST", "/_test/live/push",
+                                          {"user": ann, kind: base64.b64encode(payload).decode()})
+                self.assertEqual(sent, {"sent": 1})
+                message = await ws.receive(timeout=5)
+                self.assertEqual((message.type, message.data), (message_type, payload))
+        # The service answers a ping, and sees the answers to its own.
+        await ws.pong(b"answer")
+        await ws.ping(b"asking")
+        message = await ws.receive(timeout=5)
+        self.assertEqual((message.type, message.data), (aiohttp.WSMsgType.PONG, b"asking"))
+        frames = (await self.control("GET", f"/_test/frames?user={ann}&dir=in"))["frames"]
+        self.assertEqual([(f["type"], base64.b64decode(f["text"])) for f in frames],
+                         [("pong", b"answer"), ("ping", b"asking")])
+        await self.refused("POST", "/_test/live/push", None, {"user": ann, "binary": "*"}, 400,
+                           "binary must be base64")
 
     async def test_every_reconnection_gets_a_fresh_ready(self):
         ann, ann_token = await self.person("Ann")

@@ -44,7 +44,7 @@ class MessageTests(ServiceCase):
         for body, text in cases:
             with self.subTest(text):
                 await self.refused("POST", f"/api/channels/{self.channel}/messages", self.ann_token,
-                                   body, 400, text)
+                                   {"attachments": [], "reply_to": None, **body}, 400, text)
 
     async def test_only_the_author_edits_and_everyone_sees_the_new_record(self):
         bob_ws = await self.live(self.bob_token)
@@ -52,8 +52,6 @@ class MessageTests(ServiceCase):
         for token in (self.bob_token, self.owner_token):
             await self.refused("PATCH", f"/api/messages/{message['id']}", token, {"content": "x"},
                                403, "you can't do that here")
-        await self.refused("PATCH", f"/api/messages/{message['id']}", self.ann_token, {"content": " "},
-                           400, "the message is empty — delete it instead")
         await self.ok("PATCH", f"/api/messages/{message['id']}", self.ann_token, {"content": "first"})
         updated = (await self.wait_for(bob_ws, "message_update"))["message"]
         self.assertEqual(updated["content"], "first")

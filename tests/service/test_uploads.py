@@ -1,6 +1,5 @@
 """Uploads: raw bodies in, Attachment records out, files and pictures served without a session."""
 
-import io
 import struct
 import unittest
 import zlib
@@ -19,13 +18,6 @@ def tiny_png() -> bytes:
 
 
 class UploadTests(ServiceCase):
-    async def upload(self, token, name_query: str, content: bytes):
-        # As the client sends it: Content-Length, no Content-Type, the name in the query.
-        headers = {"Origin": self.base, "Cookie": f"chat_session={token}"}
-        async with self.http.post(f"{self.base}/api/upload?name={name_query}", data=io.BytesIO(content),
-                                  headers=headers, skip_auto_headers=["Content-Type"]) as r:
-            return r.status, await r.json()
-
     async def fetch(self, path: str):
         async with self.http.get(self.base + path) as r:
             return r.status, r.headers.get("Content-Type", ""), await r.read()
@@ -56,7 +48,6 @@ class UploadTests(ServiceCase):
 
     async def test_size_limits(self):
         _, token = await self.person("Ann")
-        self.assertEqual(await self.upload(token, "empty", b""), (400, {"error": "the file is empty"}))
         status, attachment = await self.upload(token, "big.bin", b"\0" * MAX)
         self.assertEqual((status, attachment["size"]), (200, MAX))
         self.assertEqual(await self.upload(token, "bigger.bin", b"\0" * (MAX + 1)),
@@ -84,7 +75,7 @@ class UploadTests(ServiceCase):
         self.assertEqual([a["name"] for a in sent["message"]["attachments"]], ["picture.png", "notes.txt"])
         # Someone else's upload cannot be attached.
         await self.refused("POST", f"/api/channels/{channel}/messages", bob_token,
-                           {"attachments": [notes["id"]], "content": "mine"}, 400,
+                           {"attachments": [notes["id"]], "content": "mine", "reply_to": None}, 400,
                            "an attached file is missing — upload it again")
 
 

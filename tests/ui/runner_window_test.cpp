@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
-#include "window_bridge/toolkit_bridge.hpp"
+#include "tests/support/xvfb.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/runner.hpp"
 #include "toolkit/widgets.hpp"
-#include "tests/support/xvfb.hpp"
+#include "window_bridge/toolkit_bridge.hpp"
+
+#include "tests/support/desktop_resources.hpp"  // last: Xlib's macros
 
 namespace {
 
@@ -72,6 +74,82 @@ TEST(RunnerWindow, DrawsTextIntoARealWindow) {
     }
   }
   EXPECT_GT(lit, 100) << "text rect " << seen.text_rect.min.x << "," << seen.text_rect.min.y;
+}
+
+// The shipped bridge, watched: the order of the runner's calls, and from the given frame on an
+// input without a screen rectangle, as the bridge gives for a minimised window.
+class WatchedBridge : public tk::WindowBridge {
+ public:
+  WatchedBridge(std::unique_ptr<tk::WindowBridge> real, std::vector<std::string>& calls, int drop_screen_from)
+      : real_(std::move(real)), calls_(calls), drop_screen_from_(drop_screen_from) {}
+  tk::EventOutcome translate_event(tk::NativeWindow& w, const tk::NativeEvent& e) override {
+    return real_->translate_event(w, e);
+  }
+  tk::RawInput collect_input(tk::NativeWindow& w) override {
+    calls_.push_back("collect");
+    tk::RawInput input = real_->collect_input(w);
+    if (++frames_ >= drop_screen_from_) input.screen_rect.reset();
+    return input;
+  }
+  void apply_output(tk::NativeWindow& w, const tk::PlatformOutput& o) override { real_->apply_output(w, o); }
+  void run_command(tk::NativeWindow& w, const tk::ViewportCommand& c, tk::ViewportInfo& i) override {
+    real_->run_command(w, c, i);
+  }
+  void refresh_info(tk::NativeWindow& w, tk::ViewportInfo& i) override {
+    calls_.push_back("refresh");
+    real_->refresh_info(w, i);
+  }
+
+ private:
+  std::unique_ptr<tk::WindowBridge> real_;
+  std::vector<std::string>& calls_;
+  int drop_screen_from_;
+  int frames_ = 0;
+};
+
+class ScreenApp : public tk::App {
+ public:
+  explicit ScreenApp(std::vector<tk::Rect>& screens) : screens_(screens) {}
+  void update(tk::Context& ctx) override {
+    screens_.push_back(ctx.input().screen_rect());
+    ctx.request_repaint();
+  }
+
+ private:
+  std::vector<tk::Rect>& screens_;
+};
+
+// At scale 1.5 pixels and points differ, so a screen made up from the window's pixel size shows.
+TEST(RunnerWindow, RefreshesTheWindowFirstAndMakesUpNoScreenInPixels) {
+  quorb_test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  ASSERT_TRUE(quorb_test::set_desktop_dpi(144));
+  std::vector<std::string> calls;
+  std::vector<tk::Rect> screens;
+  tk::NativeOptions options;
+  options.viewport.inner_size = tk::Vec2{480, 160};
+  options.max_frames = 6;
+  options.max_seconds = 30;
+  options.make_bridge = [real = wb::sdl_bridge_factory(options.viewport), &calls](
+                            tk::Context& ctx, tk::NativeWindow& native) -> std::unique_ptr<tk::WindowBridge> {
+    auto bridge = real(ctx, native);
+    if (!bridge) return nullptr;
+    return std::make_unique<WatchedBridge>(std::move(bridge), calls, 3);
+  };
+  auto result = tk::run_native("runner test", options,
+                               [&](tk::Context&) { return std::make_unique<ScreenApp>(screens); });
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(screens.size(), 6u);
+  for (const tk::Rect& r : screens) {
+    EXPECT_EQ(r.width(), 480.0f);
+    EXPECT_EQ(r.height(), 160.0f);
+  }
+  ASSERT_EQ(calls.size(), 12u);
+  for (std::size_t i = 0; i < calls.size(); i += 2) {
+    EXPECT_EQ(calls[i], "refresh");
+    EXPECT_EQ(calls[i + 1], "collect");
+  }
 }
 
 }  // namespace

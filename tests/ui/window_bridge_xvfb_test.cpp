@@ -14,6 +14,9 @@
 #include "window_bridge/sdl_window.hpp"
 #include "window_bridge/window_setup.hpp"
 
+// Last: Xlib's macros would clash with names above.
+#include "tests/support/desktop_resources.hpp"
+
 namespace wb {
 namespace {
 
@@ -28,10 +31,16 @@ std::string run(const std::string& command) {
   return out;
 }
 
+void set_desktop_dpi(std::optional<int> dpi) {
+  ASSERT_TRUE(quorb_test::set_desktop_dpi(dpi));
+}
+
+// A default Xvfb: the screen's size says 96 DPI unless -dpi says otherwise, which the scale
+// must never follow.
 class RealWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    xvfb_ = new quorb_test::Xvfb({"-dpi", "144"});
+    xvfb_ = new quorb_test::Xvfb({"-dpi", "100"});
     ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start";
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
@@ -39,9 +48,22 @@ class RealWindow : public ::testing::Test {
     SDL_Quit();
     delete xvfb_;
   }
+  void TearDown() override { set_desktop_dpi(std::nullopt); }
   static quorb_test::Xvfb* xvfb_;
 };
 quorb_test::Xvfb* RealWindow::xvfb_ = nullptr;
+
+// Asks until the scale changes (the property change reaches the scale's own connection a moment
+// after it is made), for at most two seconds.
+double scale_once_changed(DesktopScale& scale, double from) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  double now = scale.get(0);
+  while (now == from && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    now = scale.get(0);
+  }
+  return now;
+}
 
 tk::ViewportBuilder main_window() {
   tk::ViewportBuilder b;
@@ -51,12 +73,78 @@ tk::ViewportBuilder main_window() {
   return b;
 }
 
-TEST_F(RealWindow, OpensAtTheDisplaysScaleAndTypedKeysReachTheToolkit) {
-  const double scale = display_scale_factor(0);
-  EXPECT_NEAR(scale, 1.5, 0.02);
-  SDL_Window* raw = create_sdl_window(create_window_attributes(1.0f, main_window(), scale));
-  ASSERT_NE(raw, nullptr) << SDL_GetError();
-  SdlWindow window(raw);
+TEST_F(RealWindow, ScaleIsReadOnceAndAgainWhenTheDesktopsResourcesChange) {
+  DesktopScale scale;
+  EXPECT_EQ(scale.get(0), 1.0);  // no Xft.dpi: 1, not the screen's 100 DPI
+  for (int i = 0; i < 100; ++i) (void)scale.get(0);
+  EXPECT_EQ(scale.reads(), 1);
+
+  set_desktop_dpi(144);
+  EXPECT_EQ(scale_once_changed(scale, 1.0), 1.5);
+  const int reads = scale.reads();
+  for (int i = 0; i < 100; ++i) (void)scale.get(0);
+  EXPECT_EQ(scale.reads(), reads);
+
+  set_desktop_dpi(192);
+  EXPECT_EQ(scale_once_changed(scale, 1.5), 2.0);
+  set_desktop_dpi(std::nullopt);
+  EXPECT_EQ(scale_once_changed(scale, 2.0), 1.0);
+}
+
+TEST_F(RealWindow, OpensCentredAtItsSizeInPointsAtTheDesktopsScale) {
+  struct Case {
+    std::optional<int> dpi;
+    PixelSize size;
+  };
+  const Case cases[] = {{std::nullopt, {1120, 760}}, {96, {1120, 760}}, {144, {1680, 1140}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi.value_or(0));
+    set_desktop_dpi(c.dpi);
+    auto window = open_sdl_window(1.0f, main_window());
+    ASSERT_TRUE(window) << SDL_GetError();
+    for (int i = 0; i < 20; ++i) {
+      SDL_PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(window->inner_size(), c.size);
+    const int w = static_cast<int>(c.size.width), h = static_cast<int>(c.size.height);
+    EXPECT_EQ(window->inner_position(), (PixelPos{(1920 - w) / 2, (1200 - h) / 2}));  // centred
+    EXPECT_EQ(window->title(), "QUORB Chat");
+    int min_w = 0, min_h = 0;
+    SDL_GetWindowMinimumSize(window->sdl(), &min_w, &min_h);
+    EXPECT_EQ(min_w, std::lround(820 * w / 1120.0));
+    SDL_DestroyWindow(window->sdl());
+  }
+}
+
+TEST_F(RealWindow, SizeLimitsCanBeRemoved) {
+  auto window = open_sdl_window(1.0f, main_window());
+  ASSERT_TRUE(window) << SDL_GetError();
+  auto limits = [&] {
+    int a = 0, b = 0, c = 0, d = 0;
+    SDL_GetWindowMinimumSize(window->sdl(), &a, &b);
+    SDL_GetWindowMaximumSize(window->sdl(), &c, &d);
+    return std::vector<int>{a, b, c, d};
+  };
+  EXPECT_EQ(limits(), (std::vector<int>{820, 520, 0, 0}));
+  window->set_max_inner_size(PixelSize{1500, 1000});
+  EXPECT_EQ(limits(), (std::vector<int>{820, 520, 1500, 1000}));
+  window->set_min_inner_size(std::nullopt);
+  window->set_max_inner_size(std::nullopt);
+  EXPECT_EQ(limits(), (std::vector<int>{1, 1, kLargestWindowSide, kLargestWindowSide}));
+  window->set_min_inner_size(PixelSize{0, 20});
+  EXPECT_EQ(limits(), (std::vector<int>{1, 20, kLargestWindowSide, kLargestWindowSide}));
+  SDL_DestroyWindow(window->sdl());
+}
+
+TEST_F(RealWindow, TypedKeysReachTheToolkit) {
+  set_desktop_dpi(144);
+  auto opened = open_sdl_window(1.0f, main_window());
+  ASSERT_TRUE(opened) << SDL_GetError();
+  SdlWindow& window = *opened;
+  SDL_Window* raw = window.sdl();
+  const double scale = window.scale_factor();
+  ASSERT_EQ(scale, 1.5);
 
   auto toolkit = std::make_shared<testing::FakeToolkit>();
   BridgeState bridge = BridgeState::create(toolkit, tk::kRootViewport, Clipboard::open_os_clipboard(),
@@ -77,8 +165,6 @@ TEST_F(RealWindow, OpensAtTheDisplaysScaleAndTypedKeysReachTheToolkit) {
   };
   pump(std::chrono::milliseconds(300), [] { return false; });
 
-  const PixelSize size = window.inner_size();
-  EXPECT_EQ(size, (PixelSize{1680, 1140}));
   const std::string id = run("xdotool search --name '^QUORB Chat$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "no X window titled QUORB Chat";
 

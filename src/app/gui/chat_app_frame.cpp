@@ -11,10 +11,13 @@
 #include "app/gui/frame_overlays.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
+#include "notify/tray_thread.hpp"
 #include "service/debug_log.hpp"
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
+#include "ui/flash_line.hpp"
+#include "ui/ui_map_file.hpp"
 
 namespace app {
 
@@ -54,6 +57,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto frame_start = Clock::now();
   const auto now = steady_now();
   if (!window_hooks) window_hooks = std::make_shared<WindowHooks>();
+  ui::begin_ui_map_frame(ctx);
 
   // 2. Statistics, while a diagnostic log is asked for.
   const bool stats_on = std::getenv("QUORB_DEBUG_LOG") != nullptr;
@@ -84,6 +88,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     attention_wanted = false;
     ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Informational});
   }
+  if (ring_attention_wanted) {
+    ring_attention_wanted = false;
+    ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Critical});
+  }
 
   // 6. A tray start hides the window once, on its third frame.
   frames += 1;
@@ -107,9 +115,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     }
   }
 
-  // 8. Closing while signed in only hides to the tray.
+  // 8. Closing while signed in only hides to the tray, and only to a tray item the desktop
+  // shows: with none the window could not be brought back, so closing ends the program.
   bool hid_now = false;
-  if (me && !quitting && close_requested(ctx)) {
+  if (me && !quitting && close_requested(ctx) && notify::tray_item_shown(tray)) {
     ctx.send_viewport_cmd(tk::cmd::CancelClose{});
     window_hidden = true;
     hid_now = true;
@@ -150,7 +159,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const bool email_check = !me && awaiting_verification;
   draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
   if (email_check) {
-    draw_flash_line(ctx, palette, flash, now);
+    ui::show_flash(ctx, palette, flash, now);
   } else {
     if (me && dialog) {
       if (draw_dialog_backdrop(ctx, screen, palette) || ctx.input().key_pressed(tk::Key::Escape)) {
@@ -167,7 +176,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
       dialog_area_last.reset();
     }
     if (staged_update && draw_update_banner(ctx, palette)) install_update(false);
-    draw_flash_line(ctx, palette, flash, now);
+    ui::show_flash(ctx, palette, flash, now);
 
     // 14. The incoming call.
     if (me && ring) {
@@ -190,6 +199,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     }
     run_call_work(ctx, now);
   }
+
+  ui::end_ui_map_frame(ctx);
 
   // 16.
   stats.update_ms += std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count();

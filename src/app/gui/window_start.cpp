@@ -5,12 +5,15 @@
 #include <cstdlib>
 
 #include "app/chat_app.hpp"
+#include "app/desktop_hooks.hpp"
 #include "app/gui/termination.hpp"
+#include "images/picture_cache.hpp"
 #include "images/picture_decode.hpp"
 #include "resources/embedded_icon.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
+#include "ui/input_queries.hpp"
 #include "window_bridge/toolkit_bridge.hpp"
 
 namespace app {
@@ -22,6 +25,9 @@ class ToolkitUiHost : public UiHost {
  public:
   explicit ToolkitUiHost(tk::Context& ctx) : ctx_(ctx), handle_(ctx.handle()) {}
   void install_fonts() override { theme::set_fonts(ctx_); }
+  void share_with_picture_loaders() override {
+    images::store_toolkit_context(ui::picture_loader_toolkit(handle_));
+  }
   std::optional<bool> system_theme_dark() override {
     const auto& theme = ctx_.input().raw().system_theme;
     if (!theme) return std::nullopt;
@@ -70,6 +76,10 @@ class ChatWindowApp : public tk::App {
 
 }  // namespace
 
+std::shared_ptr<UiHost> make_toolkit_ui_host(tk::Context& ctx) {
+  return std::make_shared<ToolkitUiHost>(ctx);
+}
+
 std::shared_ptr<const tk::IconData> window_icon() {
   const auto png = resources::window_icon_png();
   auto picture = images::decode_png(png, {});
@@ -101,7 +111,8 @@ std::expected<void, std::string> run_main_window(std::vector<std::string> args) 
   install_termination_watch();
   auto create = [args = std::move(args)](tk::Context& ctx) -> std::unique_ptr<tk::App> {
     AppSetup setup;
-    setup.ui = std::make_shared<ToolkitUiHost>(ctx);
+    setup.ui = make_toolkit_ui_host(ctx);
+    setup.desktop = make_system_desktop_hooks();
     setup.args = args;
     auto chat = ChatApp::create(std::move(setup));
     chat->window_hooks = make_x11_window_hooks();

@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "app/app_hooks.hpp"
 #include "toolkit/runner.hpp"
 
 namespace app {
 
 // The embedded window icon decoded to RGBA; none when it does not decode.
 std::shared_ptr<const tk::IconData> window_icon();
+
+// The toolkit context as the application object sees it (fonts, theme, repaints, and the
+// picture loaders' texture uploads).
+std::shared_ptr<UiHost> make_toolkit_ui_host(tk::Context& ctx);
 
 // Title, size, smallest size and icon of the main window.
 tk::NativeOptions window_options();

@@ -1,4 +1,5 @@
 #include "app/window_hooks.hpp"
+#include "calls/ringing.hpp"
 #include "platform/linux/x11_windows.hpp"
 #include "platform/single_instance.hpp"
 
@@ -37,7 +38,12 @@ class X11WindowHooks : public WindowHooks {
     if (const auto main = main_window_id()) platform::x11::set_input_focus(connection(), *main);
   }
 
+  void show_main_window() override { platform::show_main_window(kMainWindowTitle); }
+  void start_ringtone() override { ringtone_.start(); }
+  void stop_sound() override { ringtone_.stop(); }
+
  private:
+  calls::Ringtone ringtone_;
   platform::x11::Connection& connection() {
     if (!connection_) connection_ = std::make_unique<platform::x11::Connection>();
     return *connection_;

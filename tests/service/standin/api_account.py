@@ -46,7 +46,7 @@ async def guest(request: web.Request) -> web.Response:
     store, _ = parts(request)
     body = await json_body(request)
     name = text_field(body, "name", "").strip()
-    if not length_ok(name, 1, 32):
+    if not length_ok(name, 1 if store.settings.refuse_empty else 0, 32):
         raise ApiError(400, "name: 1–32 characters")
     color = body.get("color", 0)
     color = color % 12 if isinstance(color, int) and not isinstance(color, bool) else 0
@@ -80,7 +80,8 @@ async def signup(request: web.Request) -> web.Response:
     school = store.is_school_mail(email)
     user = store.add_user(handle=store.unique_handle(email.split("@")[0]), name=name,
                           color=len(store.users) % 12, email=email,
-                          password_hash=hash_password(password), must_verify=school)
+                          password_hash=hash_password(password),
+                          must_verify=school and store.settings.school_must_verify)
     if school:
         lang = body.get("lang") if body.get("lang") in ("he", "en") else "en"
         store.mail_code(user, lang)
@@ -142,7 +143,7 @@ async def save_profile(request: web.Request) -> web.Response:
     avatar = user.avatar
     if "avatar" in body:
         wanted = text_field(body, "avatar")
-        avatar = picture_upload(store, wanted).id if wanted else None
+        avatar = picture_upload(store, wanted, user.id).id if wanted else None
     user.name, user.color, user.handle, user.avatar = name, color % 12, handle, avatar
     hub.user_changed(user.id)
     return ok({"me": hub.user_json(user.id)})

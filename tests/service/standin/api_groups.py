@@ -40,9 +40,9 @@ def group_name(body: dict) -> str:
     return name
 
 
-def channel_name(body: dict) -> str:
+def channel_name(store: Store, body: dict) -> str:
     name = text_field(body, "name").strip()
-    if not length_ok(name, 1, 32):
+    if not length_ok(name, 1 if store.settings.refuse_empty else 0, 32):
         raise ApiError(400, "channel name: 1–32 characters")
     return name
 
@@ -83,7 +83,7 @@ async def update(request: web.Request) -> web.Response:
     icon = group.icon
     if "icon" in body:
         wanted = text_field(body, "icon")
-        icon = picture_upload(store, wanted).id if wanted else None
+        icon = picture_upload(store, wanted, user.id).id if wanted else None
     group.name, group.color, group.icon = name, color, icon
     hub.group_changed(group)
     return ok({"server": hub.group_json(group)})
@@ -147,7 +147,7 @@ async def create_channel(request: web.Request) -> web.Response:
     kind = body.get("kind")
     if kind not in ("text", "voice"):
         raise ApiError(400, "a channel is text or voice")
-    name = channel_name(body)
+    name = channel_name(store, body)
     if len(group.channels) >= MAX_CHANNELS:
         raise ApiError(400, "a group can have up to 50 channels")
     store.add_channel(group, kind, name)
@@ -172,7 +172,7 @@ async def update_channel(request: web.Request) -> web.Response:
     channel, group = managed_channel(request, store, user)
     body = await json_body(request)
     if "name" in body:
-        channel.name = channel_name(body)
+        channel.name = channel_name(store, body)
     if "topic" in body:
         topic = text_field(body, "topic").strip()
         if len(topic) > 1024:
@@ -230,7 +230,7 @@ async def set_admin(request: web.Request) -> web.Response:
     if admin and target not in group.admins:
         group.admins.append(target)
     elif not admin and target in group.admins:
-        if user.id != group.owner_id:
+        if user.id != group.owner_id and store.settings.creator_only_removes_owners:
             raise ApiError(403, "you can't remove another owner")
         group.admins.remove(target)
     hub.group_changed(group)
@@ -269,4 +269,5 @@ async def preview(request: web.Request) -> web.Response:
     group = store.group_by_invite(request.match_info["code"])
     if group is None:
         raise ApiError(404, "invite not found")
-    return ok({"server": invite_preview_record(group)})
+    # A preview, not a group record: the client reads its members by name.
+    return ok({"server": invite_preview_record(group)}, shape=None)

@@ -77,6 +77,9 @@ async def send_message(request: web.Request) -> web.Response:
     reply_to = body.get("reply_to")
     if reply_to is not None:
         reply_to = int_field(body, "reply_to")
+        original = store.messages.get(reply_to)
+        if original is not None and original.channel_id != channel.id:
+            raise ApiError(400, "you can only reply to a message in this conversation")
     message = store.add_message(channel.id, user.id, content, attachments=attachments, reply_to=reply_to)
     hub.message_created(message)
     return ok({"message": hub.message_json(message)})
@@ -99,7 +102,7 @@ async def edit_message(request: web.Request) -> web.Response:
         raise ApiError(403, "you can't do that here")
     body = await json_body(request)
     content = text_field(body, "content").strip()
-    if not content and not message.attachments:
+    if not content and not message.attachments and store.settings.refuse_empty:
         raise ApiError(400, "the message is empty — delete it instead")
     check_content(content, allow_empty=True)
     if content != message.content:
@@ -179,6 +182,8 @@ async def mark_read(request: web.Request) -> web.Response:
     user = require_user(request, store)
     channel = store.readable_channel(path_id(request, "cid"), user.id)
     last_id = int_field(await json_body(request), "last_id")
+    if last_id not in store.channel_messages.get(channel.id, []):
+        raise ApiError(404, "message not found")
     key = (user.id, channel.id)
     if last_id > store.reads.get(key, 0):
         store.reads[key] = last_id

@@ -8,7 +8,7 @@ from typing import Optional
 
 from aiohttp import web
 
-from . import api_account, api_groups, api_messages, calls, control, live, updates, uploads
+from . import api_account, api_groups, api_messages, calls, control, live, pages, updates, uploads
 from .demo import seed_demo
 from .hub import Hub
 from .recorder import MAX_UPLOAD, Recorder
@@ -16,13 +16,18 @@ from .store import Store
 
 
 def build_app(test_control: bool = False, school_domain: Optional[str] = None,
-              country: Optional[str] = None, demo: bool = False) -> tuple[web.Application, list[str]]:
+              country: Optional[str] = None, demo: bool = False, strict: bool = True,
+              base_path: str = "") -> tuple[web.Application, list[str]]:
+    """The service; with a base path every route lives below it (the base address has a path)."""
     recorder = Recorder(enabled=test_control)
     store = Store()
     if school_domain:
-        store.settings.school_domain = school_domain
+        store.defaults.school_domain = school_domain
     if country:
-        store.settings.country = country
+        store.defaults.country = country
+    store.defaults.strict = strict
+    store.reset_settings()
+    store.base_path = base_path.rstrip("/")
     hub = Hub(store, recorder)
     # One byte over the largest upload: the reader refuses a body that reaches the limit.
     app = web.Application(middlewares=[recorder.middleware], client_max_size=MAX_UPLOAD + 1)
@@ -32,7 +37,7 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
     app["calls"] = calls.Calls(store, hub)
     app["updates"] = updates.UpdateOffer()
     for table in (api_account.routes, api_messages.routes, api_groups.routes, uploads.routes,
-                  live.routes, calls.routes, updates.routes):
+                  live.routes, calls.routes, updates.routes, pages.routes):
         app.add_routes(table)
     if test_control:
         app.add_routes(control.routes)
@@ -53,4 +58,19 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
 
     app.cleanup_ctx.append(background)
     app.on_shutdown.append(close_sockets)
-    return app, notes
+    if not store.base_path:
+        return app, notes
+    root = web.Application(client_max_size=MAX_UPLOAD + 1)
+    root.add_subapp(store.base_path, app)
+    root["service"] = app
+    return root, notes
+
+
+def service_of(app: web.Application) -> web.Application:
+    return app.get("service", app)
+
+
+def set_base_url(app: web.Application, host_url: str) -> None:
+    """Called once the port is known: the address requests must name as their Origin."""
+    store: Store = service_of(app)["store"]
+    store.base_url = host_url + store.base_path

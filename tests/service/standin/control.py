@@ -11,7 +11,7 @@ from aiohttp import web
 from .api_groups import create_group, join
 from .api_account import join_class
 from .calls import Calls
-from .http_util import int_field, json_body, ok, text_field
+from .http_util import bool_field, int_field, json_body, ok, text_field
 from .hub import Hub, dumps
 from .recorder import Recorder, fault_from_json
 from .store import ApiError, Store, hash_password
@@ -40,11 +40,11 @@ async def reset(request: web.Request) -> web.Response:
     hub.close(list(hub.connections.values()))
     request.app["calls"].end(reason="reset")
     store.reset()
+    store.reset_settings()
     store.clock.offset_ms = 0
     recorder_of(request).clear()
     offer: UpdateOffer = request.app["updates"]
-    offer.manifest, offer.status = None, 200
-    offer.downloads.clear()
+    offer.clear()
     return ok()
 
 
@@ -161,9 +161,11 @@ def since(request: web.Request) -> int:
 async def requests(request: web.Request) -> web.Response:
     path = request.query.get("path")
     method = request.query.get("method")
+    refused = request.query.get("refused") == "1"
     chosen = [r for r in recorder_of(request).requests
               if r["seq"] > since(request) and (path is None or r["path"] == path)
-              and (method is None or r["method"] == method.upper())]
+              and (method is None or r["method"] == method.upper())
+              and (not refused or (r["status"] or 0) >= 400)]
     return ok({"requests": chosen, "seq": recorder_of(request).seq})
 
 
@@ -218,9 +220,17 @@ async def close_live(request: web.Request) -> web.Response:
 
 @routes.post("/_test/live/push")
 async def push(request: web.Request) -> web.Response:
-    """Sends an arbitrary frame: "event" as JSON, or "text" exactly as given."""
+    """Sends an arbitrary frame: "event" as JSON, "text" exactly as given, or a "binary", "ping"
+    or "pong" frame with the base64 payload given."""
     _, hub = parts(request)
     body = await json_body(request)
+    for kind in ("binary", "ping", "pong"):
+        if kind in body:
+            try:
+                data = base64.b64decode(text_field(body, kind), validate=True)
+            except ValueError:
+                raise ApiError(400, f"{kind} must be base64")
+            return ok({"sent": hub.send_frame(live_targets(hub, body), kind, data)})
     frame = text_field(body, "text") if "text" in body else dumps(body.get("event"))
     return ok({"sent": hub.send(live_targets(hub, body), frame)})
 
@@ -251,7 +261,8 @@ async def end_calls(request: web.Request) -> web.Response:
 
 @routes.post("/_test/update")
 async def update(request: web.Request) -> web.Response:
-    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64}}."""
+    """{"manifest": object or text (null removes it), "status", "downloads": {path: base64},
+    "cut_after": {path: bytes sent before the connection is cut}, "files": {path: local file}}."""
     offer: UpdateOffer = request.app["updates"]
     body = await json_body(request)
     manifest = body.get("manifest")
@@ -259,6 +270,8 @@ async def update(request: web.Request) -> web.Response:
     offer.status = int_field(body, "status", 200)
     for path, content in (body.get("downloads") or {}).items():
         offer.downloads[path] = base64.b64decode(content)
+    offer.cut_after = {path: int(n) for path, n in (body.get("cut_after") or {}).items()}
+    offer.files.update(body.get("files") or {})
     return ok()
 
 
@@ -288,11 +301,22 @@ async def config(request: web.Request) -> web.Response:
     store, _ = parts(request)
     body = await json_body(request)
     settings = store.settings
+    unknown = set(body) - set(vars(settings))
+    if unknown:
+        raise ApiError(400, "unknown settings: " + ", ".join(sorted(unknown)))
     for key in ("school_domain", "country"):
         if key in body:
             setattr(settings, key, text_field(body, key))
-    for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms"):
+    for key in ("page_size", "handoff_ttl_ms", "call_group_idle_ms", "live_idle_ms"):
         if key in body:
             setattr(settings, key, int_field(body, key))
+    for key in ("strict", "creator_only_removes_owners", "school_must_verify", "refuse_empty", "big_ids",
+                "pins_leading_zero", "mixed_case", "sparse", "user_online"):
+        if key in body:
+            setattr(settings, key, bool_field(body, key))
+    if "records" in body:
+        if body["records"] not in ("object", "array"):
+            raise ApiError(400, 'records must be "object" or "array"')
+        settings.records = body["records"]
     return ok(vars(settings))
 

@@ -13,12 +13,22 @@ from .store import ApiError, Store
 COOKIE = "chat_session"
 
 
-def ok(value: Any = None, status: int = 200) -> web.Response:
-    return web.Response(
-        status=status,
-        text=json.dumps({} if value is None else value, ensure_ascii=False, separators=(",", ":")),
-        content_type="application/json",
-    )
+def dumps(value: Any) -> str:
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+class JsonAnswer(web.Response):
+    """A JSON answer that keeps its value, so the records in it can be put in the configured
+    wire form on the way out (`shape`: "members", "attachment", or None to leave it be)."""
+
+    def __init__(self, value: Any, status: int, shape: Optional[str]) -> None:
+        super().__init__(status=status, text=dumps(value), content_type="application/json")
+        self.value = value
+        self.shape = shape
+
+
+def ok(value: Any = None, status: int = 200, shape: Optional[str] = "members") -> web.Response:
+    return JsonAnswer({} if value is None else value, status, shape)
 
 
 def session_token(request: web.Request) -> Optional[str]:
@@ -63,6 +73,13 @@ def int_field(body: dict, key: str, default: Optional[int] = None) -> int:
     value = body.get(key, default)
     if isinstance(value, bool) or not isinstance(value, int):
         raise ApiError(400, f"{key} must be a whole number")
+    return value
+
+
+def bool_field(body: dict, key: str) -> bool:
+    value = body.get(key)
+    if not isinstance(value, bool):
+        raise ApiError(400, f"{key} must be true or false")
     return value
 
 

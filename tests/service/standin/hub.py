@@ -3,13 +3,14 @@
 from __future__ import annotations
 
 import asyncio
+import base64
 import json
 from dataclasses import dataclass, field
 from typing import Iterable, Optional
 
 from aiohttp import web
 
-from . import model
+from . import model, shape
 from .recorder import Recorder
 from .store import Store
 
@@ -112,14 +113,26 @@ class Hub:
         return [c for c in self.connections.values() if c.token in wanted]
 
     def send(self, conns: Iterable[Connection], event) -> int:
-        """Queues one event to each connection, in order; gives how many it went to."""
-        text = event if isinstance(event, str) else dumps(event)
+        """Queues one event to each connection, in order; gives how many it went to. A text
+        goes as it is; an event has its records put in the configured wire form."""
+        text = event if isinstance(event, str) else dumps(shape.event(event, self.store.settings))
         count = 0
         for conn in list(conns):
             if conn.ws.closed:
                 continue
             self.recorder.frame("out", conn.id, conn.user_id, text)
             conn.queue.put_nowait(text)
+            count += 1
+        return count
+
+    def send_frame(self, conns: Iterable[Connection], kind: str, data: bytes) -> int:
+        """Queues a binary, ping or pong frame; gives how many connections it went to."""
+        count = 0
+        for conn in list(conns):
+            if conn.ws.closed:
+                continue
+            self.recorder.frame("out", conn.id, conn.user_id, base64.b64encode(data).decode(), opcode=kind)
+            conn.queue.put_nowait((kind, data))
             count += 1
         return count
 

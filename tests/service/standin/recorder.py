@@ -4,12 +4,16 @@ from __future__ import annotations
 
 import asyncio
 import json
+import sys
 import time
 from dataclasses import dataclass
 from typing import Optional
 
 from aiohttp import web
+from multidict import CIMultiDict
 
+from . import shape, strict, updates
+from .http_util import JsonAnswer, dumps
 from .store import ApiError
 
 BODY_KEPT = 65536
@@ -25,14 +29,13 @@ class Fault:
     remaining: int
     status: Optional[int]  # None: answer normally after the delay
     body: Optional[str]
-    headers: dict
+    headers: list  # [name, value] pairs: a header may repeat (several Set-Cookie)
     delay_ms: int
     drop: bool  # close the connection without an answer
 
-    def matches(self, request: web.Request) -> bool:
+    def matches(self, request: web.Request, path: str) -> bool:
         if self.method and self.method.upper() != request.method:
             return False
-        path = request.path
         return path.startswith(self.path) if self.prefix else path == self.path
 
 
@@ -51,10 +54,22 @@ def fault_from_json(spec: dict) -> Fault:
         remaining=int(spec.get("count", 1)),
         status=spec.get("status"),
         body=body,
-        headers=dict(spec.get("headers") or {}),
+        headers=header_pairs(spec.get("headers")),
         delay_ms=int(spec.get("delay_ms", 0)),
         drop=bool(spec.get("drop", False)),
     )
+
+
+def header_pairs(value) -> list:
+    """Fault headers as {name: value} or as [[name, value], ...] for repeated ones."""
+    if value is None:
+        return []
+    if isinstance(value, dict):
+        value = list(value.items())
+    if not isinstance(value, list) or not all(
+            isinstance(p, (list, tuple)) and len(p) == 2 and all(isinstance(x, str) for x in p) for p in value):
+        raise ApiError(400, "fault headers must be an object or a list of [name, value] pairs")
+    return [list(p) for p in value]
 
 
 def error_response(status: int, text: str) -> web.Response:
@@ -80,24 +95,28 @@ class Recorder:
         self.seq += 1
         return self.seq
 
-    def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live") -> None:
+    def frame(self, direction: str, connection: int, user_id: int, text: str, kind: str = "live",
+              opcode: str = "text") -> None:
+        """One WebSocket frame; `text` is a text frame's text, else its payload in base64."""
         if not self.enabled:
             return
         self.frames.append({
             "seq": self._next(), "time_ms": int(time.time() * 1000), "dir": direction,
-            "conn": connection, "user": user_id, "text": text, "kind": kind,
+            "conn": connection, "user": user_id, "text": text, "kind": kind, "type": opcode,
         })
 
-    def take_fault(self, request: web.Request) -> Optional[Fault]:
+    def take_fault(self, request: web.Request, path: str) -> Optional[Fault]:
+        """The first fault for this request; `path` is below the base address."""
         for fault in self.faults:
-            if fault.remaining > 0 and fault.matches(request):
+            if fault.remaining > 0 and fault.matches(request, path):
                 fault.remaining -= 1
                 if fault.remaining == 0:
                     self.faults.remove(fault)
                 return fault
         return None
 
-    async def record(self, request: web.Request) -> None:
+    async def record(self, request: web.Request):
+        """Keeps the request; gives its entry and the refusal of a body over the limit, if any."""
         body = b""
         too_large = None
         if request.can_read_body:
@@ -105,7 +124,7 @@ class Recorder:
                 body = await request.read()
             except web.HTTPRequestEntityTooLarge as error:
                 too_large = error
-        self.requests.append({
+        entry = {
             "seq": self._next(),
             "time_ms": int(time.time() * 1000),
             "method": request.method,
@@ -116,9 +135,10 @@ class Recorder:
             "headers": [[k, v] for k, v in request.headers.items()],
             "body": body[:BODY_KEPT].decode("utf-8", errors="replace"),
             "body_size": request.content_length if too_large else len(body),
-        })
-        if too_large:
-            raise too_large
+            "status": None,  # filled in once answered
+        }
+        self.requests.append(entry)
+        return entry, too_large
 
     @staticmethod
     async def apply(fault: Fault, request: web.Request) -> Optional[web.Response]:
@@ -130,36 +150,78 @@ class Recorder:
             raise asyncio.CancelledError()
         if fault.status is None:
             return None
-        content_type = None if "Content-Type" in fault.headers else "application/json"
-        return web.Response(status=fault.status, text=fault.body or "", headers=fault.headers,
+        headers = CIMultiDict((name, value) for name, value in fault.headers)
+        content_type = None if "Content-Type" in headers else "application/json"
+        return web.Response(status=fault.status, text=fault.body or "", headers=headers,
                             content_type=content_type)
 
     @web.middleware
     async def middleware(self, request: web.Request, handler):
-        control = request.path.startswith(CONTROL_PREFIX)
+        store = request.app["store"]
+        path = store.below_base(request.path)
+        control = path.startswith(CONTROL_PREFIX)
+        entry: Optional[dict] = None
         try:
             if not control and self.enabled:
-                await self.record(request)
-                fault = self.take_fault(request)
+                entry, too_large = await self.record(request)
+                if too_large:
+                    raise too_large
+                fault = self.take_fault(request, path)
                 if fault:
                     answer = await self.apply(fault, request)
                     if answer is not None:
-                        return answer
+                        return self.answered(entry, answer)
+            offer = request.app["updates"]
+            if not control and request.method in ("GET", "HEAD") and (
+                    request.path in offer.downloads or request.path in offer.files):
+                # A test that puts an update file at a path wants it there, "/" included.
+                answer = await updates.download(request)
+                return self.answered(entry, answer)
             if not control:
-                check_origin(request)
-            return await handler(request)
+                if store.settings.strict:
+                    try:
+                        await strict.check(request, path, store.base_url)
+                    except ApiError as refusal:
+                        # The client must never send these: say so where a failing test shows it.
+                        print(f"strict: refused {request.method} {request.path}: {refusal.text}",
+                              file=sys.stderr, flush=True)
+                        raise
+                else:
+                    check_origin(request)
+            answer = await handler(request)
+            return self.answered(entry, answer if control else shaped(answer, store.settings))
         except ApiError as refusal:
-            return error_response(refusal.status, refusal.text)
+            return self.answered(entry, error_response(refusal.status, refusal.text))
         except web.HTTPRequestEntityTooLarge:
-            return error_response(413, "files can be up to 25 MB")
+            return self.answered(entry, error_response(413, "files can be up to 25 MB"))
         except web.HTTPException as http:
-            if http.status >= 400 and request.path.startswith("/api/"):
-                return error_response(http.status, http.reason.lower())
+            if http.status >= 400 and path.startswith("/api/"):
+                return self.answered(entry, error_response(http.status, http.reason.lower()))
+            self.answered(entry, http)
             raise
+
+    @staticmethod
+    def answered(entry: Optional[dict], response: web.StreamResponse) -> web.StreamResponse:
+        if entry is not None:
+            entry["status"] = response.status
+            if isinstance(response, web.Response) and response.status >= 400 and response.text:
+                try:
+                    entry["error"] = json.loads(response.text).get("error")
+                except (ValueError, AttributeError):
+                    pass
+        return response
+
+
+def shaped(response: web.StreamResponse, settings) -> web.StreamResponse:
+    """Puts the records of a JSON answer in the configured wire form."""
+    if isinstance(response, JsonAnswer) and response.shape:
+        form = shape.attachment if response.shape == "attachment" else shape.answer
+        response.text = dumps(form(response.value, settings))
+    return response
 
 
 def check_origin(request: web.Request) -> None:
-    """Refuses writes whose Origin names another site, as a browser-facing service must."""
+    """Lenient mode: refuses only writes whose Origin names another site."""
     origin = request.headers.get("Origin")
     if origin is None or request.method in ("GET", "HEAD", "OPTIONS"):
         return

@@ -11,7 +11,7 @@ import os
 import secrets
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Iterable, Optional
 
 from .model import Channel, Dm, Group, Message, Upload, User
@@ -37,6 +37,7 @@ class Clock:
 
 
 INVITE_ALPHABET = "abcdefghjkmnpqrstuvwxyz23456789"
+BIG_ID_BASE = 2**53  # ids from here on lose their last bits in a double
 CODE_LIFETIME_MS = 15 * 60 * 1000
 MAX_CODE_TRIES = 5
 PASSWORD_ITERATIONS = 20_000
@@ -73,14 +74,50 @@ class Settings:
     page_size: int = 50
     handoff_ttl_ms: int = 60_000
     call_group_idle_ms: int = 5 * 60 * 1000
+    # Refuse requests whose form the client must never send (see strict.py).
+    strict: bool = True
+    # Only the group's creator may take owner rights away (by default any owner may, as the
+    # group settings and the user card offer it).
+    creator_only_removes_owners: bool = False
+    # A school address must confirm its code before the account can be used; off, it signs in
+    # as a school user who is not verified yet (and joins the class once verified).
+    school_must_verify: bool = True
+    # Refuse an empty guest name, an empty file, an edit to empty text and an empty channel
+    # name; the service takes them unless a test asks.
+    refuse_empty: bool = False
+    # Values as irregular as the real service's: ids above 2^53 (a double cannot hold them),
+    # pins that begin with "0", invite codes and generated handles in mixed case, records in
+    # array form ("array") and with default and null members left out (sparse), "user"
+    # events without "online".
+    big_ids: bool = False
+    pins_leading_zero: bool = False
+    mixed_case: bool = False
+    records: str = "object"
+    sparse: bool = False
+    user_online: bool = True
+    # A live connection that sends nothing for this long is dropped (0: never).
+    live_idle_ms: int = 60_000
 
 
 class Store:
     def __init__(self, upload_dir: Optional[str] = None) -> None:
         self.clock = Clock()
-        self.settings = Settings()
+        # What the command line chose; a reset goes back to it, so one test's settings never
+        # leak into the next.
+        self.defaults = Settings()
+        self.settings = replace(self.defaults)
+        # The address the client is given, and its path below the host ("" or "/prefix").
+        self.base_url: Optional[str] = None
+        self.base_path = ""
         self.upload_dir = upload_dir or tempfile.mkdtemp(prefix="quorb-standin-")
         self.reset()
+
+    def reset_settings(self) -> None:
+        self.settings = replace(self.defaults)
+
+    def below_base(self, path: str) -> str:
+        """A request path without the base path (routes outside it never reach the handlers)."""
+        return path[len(self.base_path):] or "/"
 
     def reset(self) -> None:
         self.next_id = 1
@@ -105,32 +142,41 @@ class Store:
     def new_id(self) -> int:
         value = self.next_id
         self.next_id += 1
-        return value
+        return BIG_ID_BASE + value if self.settings.big_ids else value
 
     def new_invite(self) -> str:
         taken = {g.invite for g in self.groups.values()}
+        alphabet = INVITE_ALPHABET + (INVITE_ALPHABET.upper() if self.settings.mixed_case else "")
+        letters = [c for c in INVITE_ALPHABET if c.isalpha()]
         while True:
-            code = "".join(secrets.choice(INVITE_ALPHABET) for _ in range(8))
+            code = "".join(secrets.choice(alphabet) for _ in range(8))
+            if self.settings.mixed_case:
+                # Both cases in every code, so that a client folding the case always shows it.
+                code = secrets.choice(letters).upper() + secrets.choice(letters) + code[2:]
             if code not in taken:
                 return code
 
     def new_pin(self) -> str:
         taken = {g.pin for g in self.groups.values()}
         while True:
-            pin = f"{secrets.randbelow(900000) + 100000}"
+            if self.settings.pins_leading_zero:
+                pin = f"0{secrets.randbelow(100000):05d}"
+            else:
+                pin = f"{secrets.randbelow(900000) + 100000}"
             if pin not in taken:
                 return pin
 
     def unique_handle(self, base: str) -> str:
-        cleaned = "".join(ch for ch in base.lower() if ch.isascii() and (ch.isalnum() or ch == "_"))[:15]
+        source = base if self.settings.mixed_case else base.lower()
+        cleaned = "".join(ch for ch in source if ch.isascii() and (ch.isalnum() or ch == "_"))[:15]
         if len(cleaned) < 3:
             cleaned = (cleaned + "user")[:15]
         taken = {u.handle.lower() for u in self.users.values()}
-        if cleaned not in taken:
+        if cleaned.lower() not in taken:
             return cleaned
         while True:
             candidate = f"{cleaned}_{secrets.randbelow(9000) + 1000}"
-            if candidate not in taken:
+            if candidate.lower() not in taken:
                 return candidate
 
     # users and sessions

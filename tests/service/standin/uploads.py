@@ -43,9 +43,10 @@ def media_type(name: str, content: bytes) -> str:
     return guessed
 
 
-def picture_upload(store: Store, upload_id: str) -> Upload:
+def picture_upload(store: Store, upload_id: str, user_id: int) -> Upload:
+    """A picture the user uploaded; someone else's upload is as good as none."""
     upload = store.uploads.get(upload_id)
-    if upload is None:
+    if upload is None or upload.owner_id != user_id:
         raise ApiError(400, "upload the picture first")
     if not upload.mime.startswith("image/"):
         raise ApiError(400, "pictures must be PNG, JPG, WebP or GIF")
@@ -73,11 +74,12 @@ async def upload(request: web.Request) -> web.Response:
     user = require_user(request, store)
     name = request.query.get("name", "").strip() or "file"
     content = await request.read()
-    if not content:
+    if not content and store.settings.refuse_empty:
         raise ApiError(400, "the file is empty")
     if len(content) > MAX_UPLOAD:
         raise ApiError(413, "files can be up to 25 MB")
-    return ok(attachment_record(store_upload(store, user.id, os.path.basename(name) or "file", content)))
+    return ok(attachment_record(store_upload(store, user.id, os.path.basename(name) or "file", content)),
+              shape="attachment")
 
 
 def file_response(upload: Upload, inline: bool) -> web.StreamResponse:

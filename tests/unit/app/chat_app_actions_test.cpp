@@ -323,6 +323,15 @@ TEST_F(ChatAppTest, InstallingAStagedUpdate) {
   desktop->install_error.reset();
   a.install_update(true);
   EXPECT_THAT(*log, ElementsAre("install b3 hidden=true", "remove-icon 77", "exit 0"));
+
+  // The update thread is installing already: nothing is shown, ended or forgotten.
+  log->clear();
+  a.flash.reset();
+  desktop->install_outcome = app::InstallOutcome::AlreadyUnderWay;
+  a.install_update(true);
+  EXPECT_THAT(*log, ElementsAre("install b3 hidden=true"));
+  EXPECT_EQ(a.staged_update, (svc::StagedUpdate{"b3", "/tmp/new"}));
+  EXPECT_FALSE(a.flash.has_value());
 }
 
 TEST(PeopleOrder, OnlineFirstThenNameBytes) {

@@ -52,7 +52,9 @@ class RecordingDesktop : public app::DesktopHooks {
   explicit RecordingDesktop(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   Tray start_tray_thread() override {
     log_->push_back("tray");
-    return {{}, std::uintptr_t{77}};
+    notify::TrayHandle handle;
+    handle.item_shown = [shown = tray_shown] { return *shown; };
+    return {handle, std::uintptr_t{77}};
   }
   void remove_old_exe_at_start() override { log_->push_back("clean-up"); }
   bool autostart_enabled() override {
@@ -60,14 +62,15 @@ class RecordingDesktop : public app::DesktopHooks {
     return autostart;
   }
   void set_autostart(bool on) override { log_->push_back(on ? "autostart on" : "autostart off"); }
-  void start_auto_update(svc::EventSender, notify::TrayHandle, std::function<void()>) override {
+  void start_auto_update(svc::EventSender, notify::TrayHandle, std::optional<std::uintptr_t>,
+                         std::function<void()>) override {
     log_->push_back("update-thread");
   }
-  std::expected<void, std::string> install_update_and_restart(const svc::StagedUpdate& update,
-                                                              bool hidden) override {
+  std::expected<app::InstallOutcome, std::string> install_update_and_restart(const svc::StagedUpdate& update,
+                                                                             bool hidden) override {
     log_->push_back(fmt::format("install {} hidden={}", update.build, hidden));
     if (install_error) return std::unexpected(*install_error);
-    return {};
+    return install_outcome;
   }
   void remove_tray_icon(std::uintptr_t window) override {
     log_->push_back(fmt::format("remove-icon {}", window));
@@ -76,6 +79,9 @@ class RecordingDesktop : public app::DesktopHooks {
 
   bool autostart = false;
   std::optional<std::string> install_error;
+  app::InstallOutcome install_outcome = app::InstallOutcome::Restarting;
+  // Whether the desktop shows the tray item.
+  std::shared_ptr<bool> tray_shown = std::make_shared<bool>(true);
 
  private:
   std::shared_ptr<Log> log_;

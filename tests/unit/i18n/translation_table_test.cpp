@@ -53,7 +53,7 @@ TEST(EmbeddedTable, HasEveryKeyAndRuleInItsForm) {
 
 TEST(EmbeddedTable, BuildsTheFullPairsAndRules) {
   const i18n::TranslationTable table = i18n::build_translations();
-  EXPECT_EQ(table.pairs.size(), 497u + 32u);
+  EXPECT_EQ(table.pairs.size(), 497u + 33u);  // 32 built-in pairs and the tray's own
   ASSERT_EQ(table.rules.size(), 60u);
   // Built-in rules first, in their order.
   for (std::size_t i = 0; i < i18n::builtin_rules().size(); ++i) {

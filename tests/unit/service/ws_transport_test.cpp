@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "scripted_ws_server.hpp"
 
@@ -154,7 +157,7 @@ TEST(WsConnect, RejectsAddressesItCannotUse) {
 TEST(WsConnect, TlsToAPlainServerFails) {
   ScriptedWsServer server([](WsConn& c) { c.reject(400); });
   auto socket = ws_connect_to("https://127.0.0.1:" + std::to_string(server.port()), std::nullopt,
-                              WsConnectOptions{.timeout = 3s, .extra_ca_file = {}});
+                              WsConnectOptions{.timeout = 3s, .extra_ca_file = {}, .lookup = {}});
   ASSERT_FALSE(socket.has_value());
   EXPECT_FALSE(socket.error().http_status.has_value());
 }
@@ -168,12 +171,74 @@ TEST(WsConnect, StopFlagEndsASlowHandshake) {
     stop = true;
   });
   const auto start = std::chrono::steady_clock::now();
-  auto socket = ws_connect_to(server.base(), std::nullopt,
-                              WsConnectOptions{.stop = &stop, .timeout = 15s, .extra_ca_file = {}});
+  auto socket =
+      ws_connect_to(server.base(), std::nullopt,
+                    WsConnectOptions{.stop = &stop, .timeout = 15s, .extra_ca_file = {}, .lookup = {}});
   const auto took = std::chrono::steady_clock::now() - start;
   stopper.join();
   EXPECT_FALSE(socket.has_value());
   EXPECT_LT(took, 2s);
+}
+
+TEST(WsConnect, TheLookupsAddressesAreWhereItConnects) {
+  ScriptedWsServer server([](WsConn& c) {
+    c.accept();
+    c.record_until_closed();
+  });
+  std::string asked;
+  WsConnectOptions options;
+  options.lookup = [&asked](const std::string& host, const std::string& port) {
+    asked = host + " " + port;
+    return std::expected<std::vector<std::string>, std::string>(std::vector<std::string>{"127.0.0.1"});
+  };
+  auto socket = ws_connect_to("http://chat.invalid:" + std::to_string(server.port()), std::nullopt, options);
+  ASSERT_TRUE(socket.has_value()) << socket.error().description;
+  EXPECT_EQ(asked, "chat.invalid " + std::to_string(server.port()));
+  socket->close();
+}
+
+// A lookup that answers long after the attempt gave up: the attempt ends at its limit or at the
+// stop, and the late answer (awaited here, so the sanitizer build sees any write it makes into
+// the finished attempt) harms nothing.
+TEST(WsConnect, ALookupThatStallsEndsTheAttemptAtItsLimitOrAtTheStop) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds limit;
+    bool stop;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"limit", 200ms, false, "timed out resolving chat.invalid"},
+      {"stop", 15000ms, true, "stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> stop{false};
+    WsConnectOptions options;
+    options.timeout = c.limit;
+    options.stop = &stop;
+    options.lookup = [answered](const std::string&, const std::string&) {
+      std::this_thread::sleep_for(1500ms);
+      *answered = true;
+      return std::expected<std::vector<std::string>, std::string>(std::vector<std::string>{"127.0.0.1"});
+    };
+    std::thread stopper([&] {
+      if (!c.stop) return;
+      std::this_thread::sleep_for(200ms);
+      stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto socket = ws_connect_to("http://chat.invalid:1", std::nullopt, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    ASSERT_FALSE(socket.has_value());
+    EXPECT_EQ(socket.error().description, c.error);
+    EXPECT_LT(took, 1s);
+    EXPECT_FALSE(answered->load());
+    while (!answered->load()) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(50ms);
+  }
 }
 
 TEST(LiveSocketRead, SortsWhatArrives) {

@@ -151,6 +151,13 @@ TEST(SdlEventTranslator, WindowPointerTouchAndDrops) {
   e.drop.file = static_cast<char*>(SDL_malloc(8));
   std::strcpy(e.drop.file, "/tmp/f");
   EXPECT_EQ(std::get<ne::DroppedFile>(t.translate(e, 1, 1, 1).at(0)).path, "/tmp/f");
+
+  // A dropped text is not input the toolkit takes; its copy is still SDL's to free (the leak
+  // checker of the sanitizer build sees it otherwise).
+  e = {};
+  e.type = SDL_DROPTEXT;
+  e.drop.file = SDL_strdup("dragged words");
+  EXPECT_TRUE(t.translate(e, 1, 1, 1).empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tests/unit/window_bridge/bridge_fakes.hpp"
 #include "window_bridge/window_setup.hpp"
+#include "window_bridge/x11_dpi.hpp"
 
 namespace wb {
 namespace {
@@ -38,6 +39,36 @@ TEST(WindowAttributes, SizesFollowTheMonitorScale) {
     EXPECT_EQ(a.min_inner_size, c.min);
     EXPECT_EQ(a.title, "QUORB Chat");
   }
+}
+
+TEST(DesktopScaleSettings, XftDpiThenGdkThenQtThenOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> xft;
+    const char* gdk;
+    const char* qt;
+    double scale;
+  };
+  const Case cases[] = {
+      {"Xft.dpi", "144", "2", "3", 1.5},
+      {"Xft.dpi with a fraction", "120.0", nullptr, nullptr, 1.25},
+      {"unusable Xft.dpi", "none", "2", nullptr, 2.0},
+      {"zero Xft.dpi", "0", nullptr, "1.5", 1.5},
+      {"GDK_SCALE", std::nullopt, "2", "3", 2.0},
+      {"QT_SCALE_FACTOR", std::nullopt, "", "1.75", 1.75},
+      {"negative", std::nullopt, "-2", "nan", 1.0},
+      {"nothing", std::nullopt, nullptr, nullptr, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(scale_from_settings(c.xft, c.gdk, c.qt), c.scale);
+  }
+}
+
+TEST(DesktopScaleSettings, XftDpiFromTheResourceText) {
+  EXPECT_EQ(xft_dpi_resource("Xcursor.size:\t24\nXft.dpi:\t144\nXft.hinting:\t1\n"), "144");
+  EXPECT_EQ(xft_dpi_resource("Xcursor.size: 24\n"), std::nullopt);
+  EXPECT_EQ(xft_dpi_resource(""), std::nullopt);
 }
 
 TEST(WindowAttributes, Defaults) {

@@ -6,9 +6,9 @@
 
 #include "toolkit/image.hpp"
 
-namespace gallery {
+namespace screens {
 
 // Writes the picture as an 8-bit RGBA PNG; the file appears whole or not at all.
 std::expected<void, std::string> write_png(const std::filesystem::path& path, const tk::ColorImage& image);
 
-}  // namespace gallery
+}  // namespace screens

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace gallery {
+namespace screens {
 
 std::expected<void, std::string> write_png(const std::filesystem::path& path, const tk::ColorImage& image) {
   if (!image.is_valid() || image.width == 0 || image.height == 0)
@@ -51,4 +51,4 @@ std::expected<void, std::string> write_png(const std::filesystem::path& path, co
   return {};
 }
 
-}  // namespace gallery
+}  // namespace screens

@@ -5,7 +5,7 @@
 #include "theme/palette.hpp"
 #include "toolkit/ui.hpp"
 
-namespace gallery {
+namespace screens {
 
 // Edited texts of the page, kept between frames.
 struct MarkupPageState {
@@ -21,4 +21,4 @@ struct MarkupPageState {
 // A few formatted messages as the message list shows them, a Hebrew field and a Hebrew composer.
 void markup_page(tk::Ui& ui, const theme::Palette& palette, MarkupPageState& state);
 
-}  // namespace gallery
+}  // namespace screens

@@ -11,7 +11,7 @@
 #include "toolkit/text_edit.hpp"
 #include "toolkit/widgets.hpp"
 
-namespace gallery {
+namespace screens {
 namespace {
 
 constexpr float kMessageWidth = 560.0f;
@@ -95,4 +95,4 @@ void markup_page(tk::Ui& ui, const theme::Palette& p, MarkupPageState& state) {
       .show(ui);
 }
 
-}  // namespace gallery
+}  // namespace screens

@@ -1,0 +1,15 @@
+#pragma once
+
+// The desktop hooks of the shipped program: the update thread, the manual update check, the
+// install and the start-up clean-up run for real. The tray and autostart parts keep their
+// do-nothing forms until they are filled here too.
+
+#include <memory>
+
+#include "app/app_hooks.hpp"
+
+namespace app {
+
+std::shared_ptr<DesktopHooks> make_system_desktop_hooks();
+
+}  // namespace app

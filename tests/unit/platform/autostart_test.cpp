@@ -1,0 +1,180 @@
+#include "platform/autostart.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Reads an Exec value back the way a desktop-entry launcher does: the string escapes first,
+// then %% as %, then the quoting rule splits the arguments.
+std::vector<std::string> parse_exec(const std::string& value) {
+  std::string unescaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char n = value[++i];
+      unescaped += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+    } else {
+      unescaped += value[i];
+    }
+  }
+  std::string expanded;
+  for (std::size_t i = 0; i < unescaped.size(); ++i) {
+    if (unescaped[i] == '%' && i + 1 < unescaped.size() && unescaped[i + 1] == '%') ++i;
+    expanded += unescaped[i];
+  }
+  std::vector<std::string> args;
+  std::string current;
+  bool in_arg = false, quoted = false;
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    const char c = expanded[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < expanded.size()) {
+        current += expanded[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        current += c;
+      }
+    } else if (c == '"') {
+      quoted = in_arg = true;
+    } else if (c == ' ') {
+      if (in_arg) args.push_back(current);
+      current.clear();
+      in_arg = false;
+    } else {
+      current += c;
+      in_arg = true;
+    }
+  }
+  if (in_arg) args.push_back(current);
+  return args;
+}
+
+std::string exec_value_of(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+  }
+  return {};
+}
+
+class AutostartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("quorb-autostart-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(AutostartTest, TheEntryFollowsTheConfigFolderRules) {
+  const struct {
+    const char* name;
+    std::optional<std::string> xdg;
+    fs::path want;
+  } cases[] = {
+      {"XDG_CONFIG_HOME", "/cfg/here", "/cfg/here/autostart/quorb-chat.desktop"},
+      {"relative XDG_CONFIG_HOME is ignored", "cfg", "/home/u/.config/autostart/quorb-chat.desktop"},
+      {"unset", std::nullopt, "/home/u/.config/autostart/quorb-chat.desktop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvVar home("HOME", "/home/u");
+    EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+    EXPECT_EQ(platform::autostart_file(), c.want);
+  }
+}
+
+// Program paths with characters the Exec rules treat specially come back whole, and the
+// written entry passes the desktop-file validator.
+TEST_F(AutostartTest, ProgramPathsParseBackExactly) {
+  const char* names[] = {
+      "plain",       "with blanks", "100%done",  "dollar$HOME",  "quote\"d",
+      "back\\slash", "tick`s",      "שלום צ'אט", "emoji 😀 chat", "all \"$`\\% of them",
+  };
+  EnvVar xdg("XDG_CONFIG_HOME", root_.string());
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const fs::path program = root_ / "bin" / name / "quorb-chat";
+    ASSERT_TRUE(platform::set_autostart(true, program).has_value());
+    const fs::path file = platform::autostart_file();
+    ASSERT_TRUE(platform::autostart_enabled());
+    EXPECT_EQ(parse_exec(exec_value_of(file)), (std::vector<std::string>{program.string(), "--tray"}));
+    const std::string validate = "desktop-file-validate '" + file.string() + "' 2>&1";
+    FILE* p = popen(validate.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) output += buffer;
+    EXPECT_EQ(pclose(p), 0) << output;
+    EXPECT_EQ(output, "");
+  }
+}
+
+TEST_F(AutostartTest, OnOffAndRefreshFollowTheFile) {
+  EnvVar xdg("XDG_CONFIG_HOME", (root_ / "fresh").string());
+  EXPECT_FALSE(platform::autostart_enabled());
+  // Off without an entry is not a failure.
+  EXPECT_TRUE(platform::set_autostart(false, "/opt/q/quorb-chat").has_value());
+  // The folder is created on the first write.
+  ASSERT_TRUE(platform::set_autostart(true, "/opt/q/quorb-chat").has_value());
+  EXPECT_TRUE(platform::autostart_enabled());
+  // Written again after the program moved: the new path, nothing left of the old one.
+  ASSERT_TRUE(platform::set_autostart(true, "/srv/moved/quorb-chat").has_value());
+  EXPECT_EQ(exec_value_of(platform::autostart_file()), "\"/srv/moved/quorb-chat\" --tray");
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(platform::autostart_file().parent_path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  ASSERT_TRUE(platform::set_autostart(false, "/srv/moved/quorb-chat").has_value());
+  EXPECT_FALSE(platform::autostart_enabled());
+}
+
+TEST_F(AutostartTest, PathsAnEntryCannotHoldAreRefusedAndNothingIsWritten) {
+  EnvVar xdg("XDG_CONFIG_HOME", root_.string());
+  for (const char* program : {"", "/opt/new\nline/quorb-chat", "/opt/tab\there"}) {
+    SCOPED_TRACE(program);
+    const auto written = platform::set_autostart(true, program);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_FALSE(written.error().empty());
+    EXPECT_FALSE(platform::autostart_enabled());
+  }
+}
+
+}  // namespace
