@@ -18,7 +18,8 @@ inline constexpr const char* kMainWindowTitle = "QUORB Chat";
 class WindowHooks {
  public:
   virtual ~WindowHooks() = default;
-  // Found by its title and not shown. A window that is not found is not hidden.
+  // Found by its title and withdrawn; a minimised window is not hidden. A window that is not
+  // found is not hidden.
   virtual bool main_window_hidden() { return false; }
   virtual void hide_main_window() {}
   // The main window's native id, handed to the call window program as its parent.
