@@ -70,6 +70,16 @@ std::optional<pid_t> window_pid(Display* d, Window w) {
   return pid;
 }
 
+std::string window_machine(Display* d, Window w) {
+  XTextProperty prop{};
+  std::string machine;
+  if (XGetWMClientMachine(d, w, &prop) && prop.value) {
+    if (prop.format == 8) machine.assign(reinterpret_cast<char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+  }
+  return machine;
+}
+
 std::string window_class(Display* d, Window w) {
   XClassHint hint{};
   std::string cls;
@@ -105,7 +115,7 @@ std::optional<FoundWindow> find_window(const Connection& c, Pred&& pred) {
   if (!c.ok()) return std::nullopt;
   Display* d = dpy(c);
   for (Window w : candidate_windows(d)) {
-    if (pred(d, w)) return FoundWindow{w, window_title(d, w), window_pid(d, w)};
+    if (pred(d, w)) return FoundWindow{w, window_title(d, w), window_pid(d, w), window_machine(d, w)};
   }
   return std::nullopt;
 }
@@ -177,7 +187,14 @@ void hide(const Connection& c, unsigned long window) {
   XSync(dpy(c), False);
 }
 
-unsigned long create_marker(const Connection& c, const std::string& cls, const std::string& title) {
+std::string this_machine() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+unsigned long create_marker(const Connection& c, const std::string& cls, const std::string& title,
+                            std::optional<pid_t> pid_given, std::optional<std::string> machine_given) {
   if (!c.ok()) return 0;
   Display* d = dpy(c);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -189,9 +206,12 @@ unsigned long create_marker(const Connection& c, const std::string& cls, const s
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-  const unsigned long pid = static_cast<unsigned long>(getpid());
+  const unsigned long pid = static_cast<unsigned long>(pid_given.value_or(getpid()));
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
+  std::string machine = machine_given.value_or(this_machine());
+  XTextProperty machine_prop{reinterpret_cast<unsigned char*>(machine.data()), XA_STRING, 8, machine.size()};
+  XSetWMClientMachine(d, w, &machine_prop);
   XSync(d, False);
   return w;
 }

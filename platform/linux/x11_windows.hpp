@@ -27,7 +27,11 @@ struct FoundWindow {
   unsigned long id = 0;
   std::string title;
   std::optional<pid_t> pid;  // from _NET_WM_PID
+  std::string machine;       // WM_CLIENT_MACHINE, empty when unset
 };
+
+// This host's name as WM_CLIENT_MACHINE carries it.
+std::string this_machine();
 
 // The first top-level window whose WM_CLASS class is `window_class`.
 std::optional<FoundWindow> find_by_class(const Connection& c, const std::string& window_class);
@@ -39,8 +43,11 @@ std::optional<bool> is_mapped(const Connection& c, unsigned long window);
 void show_and_activate(const Connection& c, unsigned long window);
 void hide(const Connection& c, unsigned long window);
 
-// A never-mapped window with the class, title and _NET_WM_PID set; 0 on failure.
-unsigned long create_marker(const Connection& c, const std::string& window_class, const std::string& title);
+// A never-mapped window with the class, title, _NET_WM_PID and WM_CLIENT_MACHINE set (this
+// process and host unless given); 0 on failure.
+unsigned long create_marker(const Connection& c, const std::string& window_class, const std::string& title,
+                            std::optional<pid_t> pid = std::nullopt,
+                            std::optional<std::string> machine = std::nullopt);
 void destroy_window(const Connection& c, unsigned long window);
 
 }  // namespace platform::x11

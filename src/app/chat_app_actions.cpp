@@ -6,7 +6,7 @@
 
 #include "app/chat_app.hpp"
 #include "i18n/ui_language.hpp"
-#include "service/form_urlencoded.hpp"
+#include "service/endpoint_paths.hpp"
 
 namespace app {
 
@@ -33,9 +33,8 @@ void ChatApp::start_open_dm(std::int64_t user_id) {
 }
 
 void ChatApp::start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than) {
-  std::string path = older_than ? fmt::format("/api/channels/{}/messages?before={}", channel_id, *older_than)
-                                : fmt::format("/api/channels/{}/messages", channel_id);
-  workers->load_messages(handles(), std::move(path), channel_id, older_than.has_value());
+  workers->load_messages(handles(), svc::messages_path(channel_id, older_than), channel_id,
+                         older_than.has_value());
 }
 
 void ChatApp::load_older_messages(std::int64_t channel_id) {
@@ -46,8 +45,7 @@ void ChatApp::load_older_messages(std::int64_t channel_id) {
 }
 
 void ChatApp::start_set_reaction(std::int64_t message_id, const std::string& emoji, bool add) {
-  workers->api_call(handles(), add ? "PUT" : "DELETE",
-                    fmt::format("/api/messages/{}/reactions/{}", message_id, svc::form_urlencode(emoji)));
+  workers->api_call(handles(), add ? "PUT" : "DELETE", svc::reaction_path(message_id, emoji));
 }
 
 void ChatApp::start_api_action(std::string method, std::string path, std::optional<nlohmann::json> body,

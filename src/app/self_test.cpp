@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "service/endpoint_paths.hpp"
 #include "service/sign_in.hpp"
 
 namespace app {
@@ -87,7 +88,7 @@ void probe_send_test(const svc::ApiClient& client, svc::LiveSocket& socket, cons
   const auto channel = std::find_if(group.channels.begin(), group.channels.end(),
                                     [](const svc::Channel& c) { return c.kind == "text"; });
   if (channel != group.channels.end()) {
-    const std::string path = fmt::format("/api/channels/{}/messages", channel->id);
+    const std::string path = svc::messages_path(channel->id);
     auto sent =
         svc::api_request(client, "POST", path, nlohmann::json{{"content", "hello from the desktop app"}});
     if (sent) {
@@ -179,8 +180,7 @@ void run_self_test(const std::vector<std::string>& args, const ProbePrinter& pri
   }
   const svc::Channel* channel = next_text_channel(servers);
   if (!channel) return;
-  auto history =
-      svc::api_request(client, "GET", fmt::format("/api/channels/{}/messages", channel->id), std::nullopt);
+  auto history = svc::api_request(client, "GET", svc::messages_path(channel->id), std::nullopt);
   if (!history) {
     print(fmt::format("history failed: {}", history.error()));
     return;

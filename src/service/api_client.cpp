@@ -28,8 +28,11 @@ void set_session_token(const ApiClient& client, std::optional<std::string> token
   client.session->token = std::move(token);
 }
 
-ApiResult api_request(const ApiClient& client, std::string_view method, std::string_view path,
-                      std::optional<nlohmann::json> body) {
+namespace {
+
+std::expected<HttpAnswer, std::string> perform_api_request(const ApiClient& client, std::string_view method,
+                                                           std::string_view path,
+                                                           std::optional<nlohmann::json> body) {
   const std::string& base = cached_base_url();
   HttpRequest request;
   request.method = std::string(method);
@@ -47,7 +50,24 @@ ApiResult api_request(const ApiClient& client, std::string_view method, std::str
     return std::unexpected(std::string(texts::kCantReachServer));
   }
   if (answer->status >= 400) return std::unexpected(error_text(*answer));
+  return std::move(*answer);
+}
+
+}  // namespace
+
+ApiResult api_request(const ApiClient& client, std::string_view method, std::string_view path,
+                      std::optional<nlohmann::json> body) {
+  auto answer = perform_api_request(client, method, path, std::move(body));
+  if (!answer) return std::unexpected(std::move(answer.error()));
   return read_json_body(*answer);
+}
+
+std::expected<void, std::string> api_request_ignoring_answer(const ApiClient& client, std::string_view method,
+                                                             std::string_view path,
+                                                             std::optional<nlohmann::json> body) {
+  auto answer = perform_api_request(client, method, path, std::move(body));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return {};
 }
 
 ApiResult api_get(const ApiClient& client, std::string_view path) {

@@ -44,6 +44,12 @@ using ApiResult = std::expected<nlohmann::json, std::string>;
 ApiResult api_request(const ApiClient& client, std::string_view method, std::string_view path,
                       std::optional<nlohmann::json> body);
 
+// The same for a caller that uses no answer: any status below 400 is success whatever its body
+// (a 204 has none), so an accepted request is never reported as failed.
+std::expected<void, std::string> api_request_ignoring_answer(const ApiClient& client, std::string_view method,
+                                                             std::string_view path,
+                                                             std::optional<nlohmann::json> body);
+
 ApiResult api_get(const ApiClient& client, std::string_view path);
 ApiResult api_post(const ApiClient& client, std::string_view path, nlohmann::json body);
 ApiResult api_post_no_body(const ApiClient& client, std::string_view path);

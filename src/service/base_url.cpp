@@ -15,8 +15,10 @@ std::string base_url() {
 }
 
 const std::string& cached_base_url() {
-  static const std::string url = base_url();  // thread-safe one-time initialisation
-  return url;
+  // Initialised once, thread-safe, and never destroyed: detached workers may still read it while
+  // the program exits.
+  static const std::string* const url = new std::string(base_url());
+  return *url;
 }
 
 }  // namespace svc

@@ -38,7 +38,8 @@ std::expected<Dm, std::string> invite_friend(const ApiClient& client, const std:
   return std::move(*dm);
 }
 
-AppEvent action_outcome(const ApiResult& answer, std::optional<std::string> success_text, bool close_dialog) {
+AppEvent action_outcome(const std::expected<void, std::string>& answer,
+                        std::optional<std::string> success_text, bool close_dialog) {
   if (!answer) return AppEvent::ActionFailed{answer.error()};
   return AppEvent::ActionDone{std::move(success_text), close_dialog};
 }
@@ -99,14 +100,16 @@ bool create_group_thread(WorkerContext context, std::string name, std::optional<
 
 bool reset_invite_thread(WorkerContext context, std::int64_t group_id) {
   return run_worker(std::move(context), [group_id](const ApiClient& client) -> std::optional<AppEvent> {
-    return action_outcome(api_post_no_body(client, fmt::format("/api/servers/{}/invite", group_id)),
+    return action_outcome(api_request_ignoring_answer(
+                              client, "POST", fmt::format("/api/servers/{}/invite", group_id), std::nullopt),
                           std::string(texts::kInviteReset), false);
   });
 }
 
 bool leave_group_thread(WorkerContext context, std::int64_t group_id) {
   return run_worker(std::move(context), [group_id](const ApiClient& client) -> std::optional<AppEvent> {
-    return action_outcome(api_post_no_body(client, fmt::format("/api/servers/{}/leave", group_id)),
+    return action_outcome(api_request_ignoring_answer(
+                              client, "POST", fmt::format("/api/servers/{}/leave", group_id), std::nullopt),
                           std::nullopt, false);
   });
 }
@@ -117,8 +120,8 @@ bool api_action_thread(WorkerContext context, std::string method, std::string pa
                     [method = std::move(method), path = std::move(path), body = std::move(body),
                      success_text = std::move(success_text),
                      close_dialog](const ApiClient& client) -> std::optional<AppEvent> {
-                      return action_outcome(api_request(client, method, path, body), success_text,
-                                            close_dialog);
+                      return action_outcome(api_request_ignoring_answer(client, method, path, body),
+                                            success_text, close_dialog);
                     });
 }
 

@@ -15,8 +15,9 @@ class RealLiveClock final : public LiveClock {
 }  // namespace
 
 LiveClock& real_live_clock() {
-  static RealLiveClock clock;
-  return clock;
+  // Never destroyed: a detached live thread may still sleep on it while the program exits.
+  static RealLiveClock* const clock = new RealLiveClock;
+  return *clock;
 }
 
 }  // namespace svc

@@ -13,7 +13,7 @@ class LiveClock {
   virtual void sleep_for(std::chrono::milliseconds duration) = 0;
 };
 
-// The steady clock and real sleeps.
+// The steady clock and real sleeps; usable until the process ends, static destruction included.
 LiveClock& real_live_clock();
 
 }  // namespace svc

@@ -13,9 +13,10 @@ namespace svc {
 std::optional<LiveNotification> decide_notification(const nlohmann::json& frame,
                                                     const SharedNotifyState& state,
                                                     const TranslateFn& translate) {
-  static const nlohmann::json kNull;
+  // Never destroyed: the live thread may still be here while the program exits.
+  static const nlohmann::json* const kNull = new nlohmann::json;
   const auto member = frame.is_object() ? frame.find("message") : frame.end();
-  auto message = read_message(frame.is_object() && member != frame.end() ? *member : kNull);
+  auto message = read_message(frame.is_object() && member != frame.end() ? *member : *kNull);
   if (!message) return std::nullopt;
 
   auto title = state.read([&](const NotifyState& s) -> std::optional<std::string> {

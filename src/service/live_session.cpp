@@ -48,27 +48,47 @@ class Session {
   void run() {
     auto backoff = kFirstPause;
     while (!stopped()) {
-      auto socket = connect();
-      if (!socket) {
-        if (socket.error().http_status == 401 || socket.error().http_status == 403) {
-          post(AppEvent::LiveStatus{false});
-          post(AppEvent::SessionRejected{});
-          repaint();
-          return;
-        }
-        if (stopped()) return;
-        post(AppEvent::LiveStatus{false});
-        repaint();
-      } else {
-        if (!serve(*socket)) return;
-        backoff = kFirstPause;
+      Next next = Next::Longer;
+      try {
+        next = attempt();
+      } catch (...) {
+        // Whatever broke, the thread goes on: the attempt counts as failed.
+        report_down();
+        next = Next::Longer;
       }
+      if (next == Next::End) return;
+      if (next == Next::FromFirst) backoff = kFirstPause;
       if (!pause(backoff)) return;
       backoff = std::min(backoff * 2, kLongestPause);
     }
   }
 
  private:
+  // What follows an attempt: the end of the thread, or a pause from the first length or a longer one.
+  enum class Next { End, FromFirst, Longer };
+
+  Next attempt() {
+    auto socket = connect();
+    if (!socket) {
+      if (socket.error().http_status == 401 || socket.error().http_status == 403) {
+        post(AppEvent::LiveStatus{false});
+        post(AppEvent::SessionRejected{});
+        repaint();
+        return Next::End;
+      }
+      // Also when the stop cut the attempt short: every failed attempt is reported.
+      report_down();
+      return stopped() ? Next::End : Next::Longer;
+    }
+    if (!serve(*socket)) return Next::End;
+    return Next::FromFirst;
+  }
+
+  void report_down() {
+    post(AppEvent::LiveStatus{false});
+    repaint();
+  }
+
   bool stopped() const { return in_.stop && in_.stop->load(); }
   void post(AppEvent event) { in_.events.send(std::move(event)); }
   void repaint() {
@@ -110,8 +130,7 @@ class Session {
         socket.send_text(kKeepAliveFrame);
       }
     }
-    post(AppEvent::LiveStatus{false});
-    repaint();
+    report_down();
     return true;
   }
 
@@ -147,8 +166,8 @@ std::optional<nlohmann::json> process_live_text(std::string_view text, const Sha
 void live_session_loop(LiveSessionInputs& inputs) {
   try {
     Session(inputs).run();
-  } catch (const std::exception&) {
-    // Nothing here is expected to throw; an escaping exception must not end the process.
+  } catch (...) {
+    // Only a throwing pause can get here; an escaping exception must not end the process.
   }
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "service/answer_member.hpp"
+#include "service/endpoint_paths.hpp"
 #include "service/form_urlencoded.hpp"
 #include "service/workers.hpp"
 
@@ -43,7 +44,7 @@ bool send_message_thread(WorkerContext context, std::int64_t channel_id, std::st
                     [channel_id, text = std::move(text),
                      body = std::move(body)](const ApiClient& client) -> std::optional<AppEvent> {
                       auto answer =
-                          api_post(client, fmt::format("/api/channels/{}/messages", channel_id), body);
+                          api_request_ignoring_answer(client, "POST", messages_path(channel_id), body);
                       if (answer) return std::nullopt;
                       return AppEvent::SendFailed{text, std::move(answer.error())};
                     });
@@ -76,7 +77,7 @@ bool api_call_thread(WorkerContext context, std::string method, std::string path
   return run_worker(std::move(context),
                     [method = std::move(method),
                      path = std::move(path)](const ApiClient& client) -> std::optional<AppEvent> {
-                      auto answer = api_request(client, method, path, std::nullopt);
+                      auto answer = api_request_ignoring_answer(client, method, path, std::nullopt);
                       if (answer) return std::nullopt;
                       return AppEvent::Notice{std::move(answer.error())};
                     });

@@ -55,12 +55,13 @@ bool verify_email_thread(WorkerContext context, std::string code) {
 }
 
 bool resend_code_thread(WorkerContext context, std::string lang, bool quiet) {
-  return run_worker(std::move(context),
-                    [lang = std::move(lang), quiet](const ApiClient& client) -> std::optional<AppEvent> {
-                      auto answer = api_post(client, "/api/verify/send", json{{"lang", lang}});
-                      if (!answer) return AppEvent::VerifyFailed{std::move(answer.error())};
-                      return AppEvent::CodeSent{quiet};
-                    });
+  return run_worker(
+      std::move(context),
+      [lang = std::move(lang), quiet](const ApiClient& client) -> std::optional<AppEvent> {
+        auto answer = api_request_ignoring_answer(client, "POST", "/api/verify/send", json{{"lang", lang}});
+        if (!answer) return AppEvent::VerifyFailed{std::move(answer.error())};
+        return AppEvent::CodeSent{quiet};
+      });
 }
 
 bool save_profile_thread(WorkerContext context, json body) {

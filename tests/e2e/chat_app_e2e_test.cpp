@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -104,9 +105,37 @@ bool pump(app::ChatApp& a, Done done) {
   return pump(a, done, [](const svc::AppEvent&) {});
 }
 
-TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
-  StandIn service;
+// The service's values as the stand-in sends them by default, and as irregular as the real
+// service may make them: ids a double cannot hold, records in array form without their
+// default members, "user" events without presence.
+struct ServiceValues {
+  const char* name;
+  const char* config;
+};
+
+void PrintTo(const ServiceValues& values, std::ostream* out) {
+  *out << values.name;
+}
+
+class ChatAppEndToEnd : public ::testing::TestWithParam<ServiceValues> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ChatAppEndToEnd,
+    ::testing::Values(ServiceValues{"regular", R"({"page_size": 5})"},
+                      ServiceValues{"irregular", R"({"page_size": 5, "big_ids": true, "records": "array",
+                                     "sparse": true, "mixed_case": true, "user_online": false})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One stand-in for the process: the program computes its base address once.
+StandIn& shared_service() {
+  static StandIn service;
+  return service;
+}
+
+TEST_P(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
+  auto& service = shared_service();
   ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
+  service.call("POST", "/_test/reset");
 
   const auto root = std::filesystem::temp_directory_path() / fmt::format("quorb-chatapp-e2e-{}", ::getpid());
   std::filesystem::remove_all(root);
@@ -114,7 +143,7 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   ::setenv("APPDATA", root.c_str(), 1);
   ::setenv("QUORB_SERVER", service.url().c_str(), 1);
 
-  service.call("POST", "/_test/config", {{"page_size", 5}});
+  service.call("POST", "/_test/config", json::parse(GetParam().config));
   const auto seeded = service.call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
   const auto my_id = seeded["user"]["id"].get<std::int64_t>();
   const auto group = service.call("POST", "/_test/servers",
@@ -189,12 +218,6 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   }
   EXPECT_TRUE(marked);
 
-  // The stand-in refuses what the real service would; nothing the program sent was refused.
-  const auto refused = service.call("GET", "/_test/requests?refused=1");
-  for (const auto& r : refused["requests"])
-    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
-                  << r["status"] << " " << r.value("error", json(nullptr));
-
   // Sign-out stops the live session and forgets the stored session.
   const auto flag = a.stop_flag;
   a.sign_out();
@@ -202,6 +225,20 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   EXPECT_FALSE(app::read_setting("session").has_value());
   // Let the live-session thread see its flag before the process ends.
   std::this_thread::sleep_for(600ms);
+  bool logged_out = false;
+  for (int i = 0; i < 50 && !logged_out; ++i) {
+    const auto logout = service.call("GET", "/_test/requests?path=/api/logout");
+    logged_out = !logout["requests"].empty() && !logout["requests"][0]["status"].is_null();
+    if (!logged_out) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(logged_out);
+
+  // The stand-in refuses what the real service would; nothing the program sent was refused.
+  const auto refused = service.call("GET", "/_test/requests?refused=1");
+  for (const auto& r : refused["requests"])
+    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
+                  << r["status"] << " " << r.value("error", json(nullptr));
+
   std::filesystem::remove_all(root);
 }
 

@@ -115,6 +115,36 @@ TEST_F(FrameTest, CloseWhileSignedInHidesAndNotesTheTrayOnce) {
   EXPECT_FALSE(has_command(frame(a, true), cancels));
 }
 
+// The window is hidden only to a tray item the desktop shows. Without one, closing a
+// signed-in window ends the program through its shut-down (no update is installed on the way)
+// and a tray start keeps the window up.
+TEST_F(FrameTest, WithoutAShownTrayItemClosingQuitsAndATrayStartStaysVisible) {
+  const auto cancels = [](const tk::ViewportCommand& c) {
+    return std::holds_alternative<tk::cmd::CancelClose>(c);
+  };
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "tray item shown" : "no tray item");
+    *desktop->tray_shown = shown;
+
+    auto& a = signed_in_app();
+    use_test_clock(a);
+    a.staged_update = svc::StagedUpdate{};
+    a.staged_update->build = "2027.01.01-0000";
+    log->clear();
+    EXPECT_EQ(has_command(frame(a, true), cancels), shown);
+    EXPECT_EQ(count(*log, "hide"), shown ? 1 : 0);
+    EXPECT_EQ(a.tray_note_shown, shown);
+    EXPECT_EQ(count(*log, "install 2027.01.01-0000 hidden=true"), shown ? 1 : 0);
+
+    auto& tray_start = make_app({"quorb-chat", "--tray"});
+    use_test_clock(tray_start);
+    window->hidden = false;
+    log->clear();
+    for (int i = 0; i < 4; ++i) frame(tray_start);
+    EXPECT_EQ(count(*log, "hide"), shown ? 1 : 0);
+  }
+}
+
 TEST_F(FrameTest, RingStopsAfterThirtySeconds) {
   struct Case {
     const char* name;

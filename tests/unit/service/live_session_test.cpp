@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "scripted_ws_server.hpp"
+#include "service/base_url.hpp"
 
 namespace svc {
 namespace {
@@ -146,6 +149,25 @@ std::vector<std::chrono::milliseconds> gaps(const std::vector<LiveClock::TimePoi
   return out;
 }
 
+// The live thread and the workers are detached and may still run while the program exits. An
+// exit handler registered before the shared objects are first used runs after their
+// destruction would have happened, which is when such a thread would touch them.
+TEST(LiveSessionDeathTest, WhatDetachedThreadsUseOutlivesTheProgramsExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing made yet
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          real_live_clock().sleep_for(0ms);
+          (void)real_live_clock().now();
+          std::_Exit(cached_base_url().empty() ? 3 : 0);
+        });
+        (void)real_live_clock().now();
+        (void)cached_base_url();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(ProcessLiveText, KeepsJsonDropsTheRest) {
   const std::string brackets(2000, '[');
   struct Case {
@@ -192,7 +214,46 @@ TEST(LiveSession, BackOffWhileUnreachable) {
   };
   live_session_loop(*s.inputs);
   EXPECT_EQ(gaps(s.attempt_times()), (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 10s, 10s}));
-  EXPECT_EQ(s.drain(), std::vector<std::string>(6, "down"));  // the seventh was cut short by the stop
+  EXPECT_EQ(s.drain(), std::vector<std::string>(7, "down"));  // the seventh too, though the stop ended it
+}
+
+TEST(LiveSession, AnExceptionCountsAsAFailedAttemptAndTheThreadGoesOn) {
+  ScriptedWsServer server([](WsConn& c) {
+    c.accept();
+    c.record_until_closed();
+  });
+  struct Case {
+    const char* name;
+    bool throw_in_connect;  // else while the connection is open
+    std::vector<std::chrono::milliseconds> gaps;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      // The second attempt is cut short by the stop, and reported like any failed one.
+      {"connecting", true, {1s}, {"down", "down"}},
+      {"connected", false, {1s}, {"up", "down", "down"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    Session s(server.base(), &clock);
+    auto real_connect = s.inputs->connect;
+    s.inputs->connect = [&, real_connect](const std::optional<std::string>& token,
+                                          const std::atomic<bool>* stop) {
+      const std::size_t n = s.attempt_times().size();
+      if (n == 1) s.stop->store(true);
+      auto socket = real_connect(token, stop);
+      if (c.throw_in_connect && n == 0) throw std::runtime_error("resolver broke");
+      return socket;
+    };
+    int repaints = 0;
+    s.inputs->request_repaint = [&] {
+      if (!c.throw_in_connect && ++repaints == 1) throw std::bad_alloc();
+    };
+    live_session_loop(*s.inputs);
+    EXPECT_EQ(gaps(s.attempt_times()), c.gaps);
+    EXPECT_EQ(s.drain(), c.events);
+  }
 }
 
 TEST(LiveSession, PauseAfterAnOpenConnectionIsOneSecond) {
@@ -212,7 +273,8 @@ TEST(LiveSession, PauseAfterAnOpenConnectionIsOneSecond) {
   };
   live_session_loop(*s.inputs);
   EXPECT_EQ(gaps(s.attempt_times()), (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 1s}));
-  EXPECT_EQ(s.drain(), (std::vector<std::string>{"up", "down", "down", "down", "up", "down"}));
+  // The fifth attempt, stopped as it began, is reported down too.
+  EXPECT_EQ(s.drain(), (std::vector<std::string>{"up", "down", "down", "down", "up", "down", "down"}));
 }
 
 TEST(LiveSession, StopDuringAPauseEndsAtOnceAndPostsNothing) {

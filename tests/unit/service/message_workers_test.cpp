@@ -104,7 +104,9 @@ TEST_F(MessageWorkers, SendMessagePostsOnlyOnFailure) {
        always(fail(403, R"({"error":"you are muted"})")),
        {request},
        {"SendFailed 'hi *there*' you are muted"}},
-      {"not json", start, always(text("ok")), {request}, {"SendFailed 'hi *there*' bad response"}},
+      // Accepted is accepted: reporting it unsent would have it sent twice.
+      {"sent, not json", start, always(text("ok")), {request}, {}},
+      {"sent, no content", start, always(no_content()), {request}, {}},
       {"no answer", start, always(cut()), {request}, {"SendFailed 'hi *there*' " + kCantReach}},
   });
 }
@@ -171,6 +173,11 @@ TEST_F(MessageWorkers, ApiCallPostsOnlyOnFailure) {
   check({
       {"added", react("PUT"), always(ok("{}")), {"PUT /api/messages/4/reactions/%F0%9F%91%8D"}, {}},
       {"removed", react("DELETE"), always(ok("{}")), {"DELETE /api/messages/4/reactions/%F0%9F%91%8D"}, {}},
+      {"removed, no content",
+       react("DELETE"),
+       always(no_content()),
+       {"DELETE /api/messages/4/reactions/%F0%9F%91%8D"},
+       {}},
       {"refused",
        react("PUT"),
        always(fail(400, R"({"error":"too many reactions"})")),

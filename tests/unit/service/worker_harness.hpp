@@ -28,6 +28,13 @@ inline ScriptedAnswer ok(std::string body) {
 inline ScriptedAnswer fail(int status, std::string body) {
   return ScriptedAnswer::json(status, std::move(body));
 }
+// Accepted, and nothing to say: no body, no content type.
+inline ScriptedAnswer no_content() {
+  ScriptedAnswer a;
+  a.status = 204;
+  a.send_length = false;
+  return a;
+}
 // The connection closes after a few bytes of the body: no answer, as far as the client knows.
 inline ScriptedAnswer cut() {
   ScriptedAnswer a = ScriptedAnswer::json(200, R"({"me":{"id":7}})");
