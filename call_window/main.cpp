@@ -69,9 +69,11 @@ class CallPage : public QWebEnginePage {
 
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                const QString&) override {
+                                const QString& sourceID) override {
     const QByteArray utf8 = message.toUtf8();
-    const auto call = callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()));
+    const QByteArray source = sourceID.toUtf8();
+    const auto call = callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
+                                                   std::string_view(source.constData(), source.size()));
     if (!call) return;  // the page's own logging goes nowhere
     if (call->kind == callwin::BridgeCall::Ended) {
       QCoreApplication::exit(callwin::kExitOk);
@@ -206,7 +208,7 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   }
 
   QWebEngineScript bridge;
-  bridge.setName(QStringLiteral("quorb-call-bridge"));
+  bridge.setName(QString::fromUtf8(callwin::kBridgeScriptName.data(), callwin::kBridgeScriptName.size()));
   bridge.setSourceCode(QString::fromStdString(callwin::bridge_script()));
   bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
   bridge.setWorldId(QWebEngineScript::MainWorld);

@@ -16,7 +16,8 @@ inline constexpr const char* kMainWindowTitle = "QUORB Chat";
 class WindowHooks {
  public:
   virtual ~WindowHooks() = default;
-  // Found by its title and not shown. A window that is not found is not hidden.
+  // Found by its title and withdrawn; a minimised window is not hidden. A window that is not
+  // found is not hidden.
   virtual bool main_window_hidden() { return false; }
   virtual void hide_main_window() {}
   // The call window: a child of the main window of the given class, once it exists.

@@ -228,6 +228,30 @@ TEST_F(TrayDesktopTest, QuitTakesTheItemAwayAndEndsWithZero) {
   EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
 }
 
+// The real Quit in a program of its own: the item goes, the program ends with 0 at once, and a
+// child that watches its parent (as the call program does) ends after it.
+TEST_F(TrayDesktopTest, QuitEndsTheProgramAndWhatWatchesIt) {
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  quorb_test::Child program({QUORB_TRAY_STUB});
+  const auto ready = program.line().value_or("");
+  ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+  int child = 0, shown = 0;
+  ASSERT_EQ(std::sscanf(ready.c_str(), "ready %d %d", &child, &shown), 2);
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(desktop.calls("RegisterStatusNotifierItem").size(), 1u);
+
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuQuit));
+  int status = -1;
+  ASSERT_TRUE(
+      FakeDesktop::eventually([&] { return waitpid(program.pid(), &status, WNOHANG) == program.pid(); }));
+  program.forget();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return kill(child, 0) != 0; })) << "the watching child stayed";
+}
+
 // A watcher that comes later gets the item then; after the item was removed it gets nothing.
 TEST_F(TrayDesktopTest, AWatcherThatComesLaterGetsTheItemUnlessItWasRemoved) {
   for (const bool removed_first : {false, true}) {

@@ -20,71 +20,14 @@
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
 #include "service/http_agent.hpp"
+#include "tests/support/standin.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// The stand-in service as a child process on a free loopback port; killed at the end, and
-// ending by itself after its lifetime in any case.
-class StandIn {
- public:
-  StandIn() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      const std::string script = std::string(QUORB_SOURCE_DIR) + "/tests/service/server.py";
-      ::execl("/usr/bin/python3", "python3", script.c_str(), "--port", "0", "--lifetime", "90",
-              "--test-control", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char line[256] = {};
-    if (out && std::fgets(line, sizeof line, out)) {
-      const std::string text = line;
-      const auto at = text.find("http://");
-      if (at != std::string::npos) {
-        url_ = text.substr(at);
-        while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
-      }
-    }
-    if (out) std::fclose(out);
-  }
-  ~StandIn() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& url() const { return url_; }
-
-  json call(const std::string& method, const std::string& path, const json& body = nullptr) {
-    svc::HttpRequest request;
-    request.method = method;
-    request.url = url_ + path;
-    if (!body.is_null()) {
-      request.body = body.dump();
-      request.headers.push_back({"Content-Type", "application/json"});
-    }
-    auto answer = agent_.perform(request);
-    if (!answer || answer->status >= 400) {
-      ADD_FAILURE() << path << ": " << (answer ? answer->body : answer.error());
-      return nullptr;
-    }
-    return json::parse(answer->body, nullptr, false);
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string url_;
-  svc::HttpAgent agent_;
-};
+using quorb_test::StandIn;
 
 // Applies events as the frame loop would, each shown to `seen` first, until `done` holds or
 // time runs out.
