@@ -50,18 +50,20 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
   std::visit(Overloaded{
                  [&](Event::CallHelperStarted& e) { on_call_helper_started(std::move(e)); },
                  [&](Event::CallHelperFailed& e) {
+                   // Only the launch it answers: a late failure must not end a newer window.
                    if (e.channel_id) {
-                     if (call_session && call_session->channel_id == *e.channel_id)
+                     if (call_session && call_session->channel_id == *e.channel_id &&
+                         call_session->launch == e.launch)
                        calls::end_call(call_session);
                      set_flash(std::move(e.error));
-                   } else {
+                   } else if (standby_call_window && standby_call_window->launch == e.launch) {
                      calls::stop_standby_call_window(standby_call_window);
                    }
                  },
                  [&](Event::CallStateChanged& e) {
-                   if (e.muted == voice_prefs.muted && e.deaf == voice_prefs.deafened) return;
+                   if (e.muted == voice_prefs.muted && e.deaf == voice_prefs.deaf) return;
                    voice_prefs.muted = e.muted;
-                   voice_prefs.deafened = e.deaf;
+                   voice_prefs.deaf = e.deaf;
                    save_voice_prefs(voice_prefs);
                  },
                  [&](Event::CallHelperReady& e) {
@@ -71,8 +73,7 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    }
                  },
                  [&](Event::DevicesListed& e) {
-                   input_devices = std::move(e.inputs);
-                   output_devices = std::move(e.outputs);
+                   devices = calls::DeviceLists{std::move(e.inputs), std::move(e.outputs)};
                  },
                  [&](Event::CountryKnown& e) {
                    write_setting("country", e.country);
@@ -262,11 +263,13 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
 
 void ChatApp::on_call_helper_started(svc::AppEvent::CallHelperStarted started) {
   if (started.channel_id) {
-    if (call_session && call_session->channel_id == *started.channel_id && call_session->starting()) {
+    if (call_session && call_session->channel_id == *started.channel_id && call_session->starting() &&
+        call_session->launch == started.launch) {
       call_session->process = std::move(started.process);
       return;
     }
-  } else if (standby_call_window && standby_call_window->starting()) {
+  } else if (standby_call_window && standby_call_window->starting() &&
+             standby_call_window->launch == started.launch) {
     standby_call_window->process = std::move(started.process);
     return;
   }
