@@ -124,6 +124,9 @@ class SpyWorkers : public app::AppWorkers {
   void join_by_invite(const app::WorkerHandles& h, std::string code) override {
     record("join_by_invite", h.api, {code});
   }
+  void pin_join(const app::WorkerHandles& h, std::string number) override {
+    record("pin_join", h.api, {number});
+  }
   void api_call(const app::WorkerHandles& h, std::string method, std::string path) override {
     record("api_call", h.api, {method, path});
   }
