@@ -7,10 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_hooks.hpp"
 #include "fake_desktop.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
 #include "platform/autostart.hpp"
+#include "platform/linux/x11_windows.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/user_folders.hpp"
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
@@ -250,6 +255,59 @@ TEST_F(TrayDesktopTest, QuitEndsTheProgramAndWhatWatchesIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
   EXPECT_TRUE(FakeDesktop::eventually([&] { return kill(child, 0) != 0; })) << "the watching child stayed";
+}
+
+// The program's own forms: the item brings back the window titled "QUORB Chat" on the X
+// display, and the menu writes the start-with-the-system entry for the running program.
+TEST_F(TrayDesktopTest, TheShippedActionsShowTheWindowAndWriteTheEntry) {
+  quorb_test::Xvfb xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  platform::x11::Connection x;
+  const auto window = platform::x11::create_marker(x, "stub_main", "QUORB Chat");  // unmapped
+  ASSERT_NE(window, 0u);
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  quorb_test::Child program({QUORB_TRAY_STUB});
+  ASSERT_EQ(program.line().value_or("").rfind("ready ", 0), 0u);
+
+  desktop.control("Activate");
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return platform::x11::is_mapped(x, window) == true; }));
+  platform::x11::hide(x, window);
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuOpen));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return platform::x11::is_mapped(x, window) == true; }));
+
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuAutostart));
+  ASSERT_TRUE(FakeDesktop::eventually([] { return platform::autostart_enabled(); }));
+  std::ifstream entry(platform::autostart_file());
+  const std::string text((std::istreambuf_iterator<char>(entry)), {});
+  EXPECT_NE(text.find(std::string("Exec=\"") + QUORB_TRAY_STUB + "\" --tray\n"), std::string::npos) << text;
+  platform::x11::destroy_window(x, window);
+}
+
+// What the application object starts by default is this tray, and its removal is this one's.
+TEST_F(TrayDesktopTest, TheApplicationsDesktopHooksDriveTheRealTray) {
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  app::DesktopHooks hooks;
+  const auto tray = hooks.start_tray_thread();
+  ASSERT_TRUE(tray.window);
+  EXPECT_TRUE(notify::tray_item_shown(tray.handle));
+  notify::queue_balloon(tray.handle, 9, "Ada", "hi");
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("Notify").size() == 1; }));
+
+  EXPECT_FALSE(hooks.autostart_enabled());
+  hooks.set_autostart(true);
+  EXPECT_TRUE(hooks.autostart_enabled());
+  EXPECT_EQ(platform::autostart_exec_line(platform::program_path()).value_or(""),
+            "\"" + platform::program_path().string() + "\" --tray");
+  hooks.set_autostart(false);
+  EXPECT_FALSE(hooks.autostart_enabled());
+
+  hooks.remove_tray_icon(*tray.window);
+  EXPECT_FALSE(notify::tray_item_shown(tray.handle));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
 }
 
 // A watcher that comes later gets the item then; after the item was removed it gets nothing.

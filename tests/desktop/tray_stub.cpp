@@ -1,6 +1,7 @@
-// The tray thread in a program of its own, with its real Quit: it starts a child that watches
-// its parent, as the call program watches the window it lives in, prints "ready PID" with the
-// child's id, and waits. The desktop tests click Quit and see how it ends.
+// The tray thread in a program of its own, with every action in its real form: it starts a
+// child that watches its parent, as the call program watches the window it lives in, prints
+// "ready CHILD SHOWN" and waits. The desktop tests click the item and its menu and see what
+// the program does.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,9 +17,7 @@ int main() {
     while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     _exit(0);
   }
-  notify::TrayActions actions;
-  actions.show_main_window = [] {};
-  const auto tray = notify::start_tray_thread(actions);
+  const auto tray = notify::start_tray_thread();
   std::printf("ready %d %d\n", static_cast<int>(child), notify::tray_item_shown(tray) ? 1 : 0);
   std::fflush(stdout);
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -51,13 +51,16 @@ def run(binary, server_script, work):
     app_dir = os.path.join(work, "app")
     os.makedirs(app_dir)
     program = os.path.join(app_dir, "quorb-chat")
-    shutil.copy2(binary, program)
-    # The newer build is the program itself without its debug sections (a debug build is larger
-    # than any update may be); only the manifest's build id makes it newer.
+    # Without its debug sections: a debug build is larger than any update may be.
+    subprocess.run(["objcopy", "--strip-debug", binary, program], check=True)
+    # The newer build is the same program with a few bytes after its end, which the loader
+    # ignores, so the swapped file can be told from the old one; the manifest's build id makes
+    # it newer.
+    with open(program, "rb") as f:
+        content = f.read() + b"\0newer build\0"
     newer = os.path.join(work, "newer")
-    subprocess.run(["objcopy", "--strip-debug", binary, newer], check=True)
-    with open(newer, "rb") as f:
-        content = f.read()
+    with open(newer, "wb") as f:
+        f.write(content)
 
     xvfb, display = start_xvfb()
     server, base = standin.start_server(server_script, 110, test_control=True)

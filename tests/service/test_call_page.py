@@ -70,6 +70,11 @@ class CallPageTests(unittest.TestCase):
         sent = run_page("?appcall=42&appmic=Mic%2B1", [{"socket": "open"}])["sockets"][0]["sent"][0]
         self.assertEqual(sent["mic"], "Mic+1")
 
+    def test_a_link_to_a_groups_call_opens_the_page_idle(self):
+        # The invitation to a call group opens "{base}/#/s/{group}" in the browser.
+        out = run_page("", [], "#/s/7")
+        self.assertEqual((out["error"], out["reports"], out["sockets"]), (None, [IDLE], []))
+
     def test_without_the_bridge_nothing_throws(self):
         out = run_page("?appcall=standby", [{"ctl": "mute", "args": [True]}], bridge=False)
         self.assertEqual((out["error"], out["reports"], out["sockets"]), (None, [], []))

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,22 @@ TEST_F(CallWindowEngine, AReaderThatStopsReadingDoesNotEndTheCall) {
   for (int i = 0; i < 5; ++i) child->send("QUORBCtl.echo('into a closed pipe')\n");
   child->send("QUORBCtl.end_later(1500)\n");
   EXPECT_EQ(child->wait_exit(), 0) << child->error_output();
+}
+
+TEST_F(CallWindowEngine, TheEndOfThePageProcessEndsTheProgram) {
+  PageServer page(kPage);
+  auto child = start_on_page(page, page.origin());
+  pid_t renderer = 0;
+  for (pid_t pid : live_group_members(child->pid())) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find("--type=renderer") != std::string::npos) renderer = pid;
+  }
+  ASSERT_NE(renderer, 0) << "no page process found";
+  kill(renderer, SIGKILL);
+  EXPECT_EQ(child->wait_exit(), 4);
+  const std::string errors = child->error_output();
+  EXPECT_NE(errors.find("quorb-call: the page's process ended"), std::string::npos) << errors;
 }
 
 TEST_F(CallWindowEngine, SigkillLeavesNoEngineProcess) {
