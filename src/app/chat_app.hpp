@@ -303,7 +303,7 @@ class ChatApp {
   // Opens the devices panel for the input (microphone) or output devices and lists them anew.
   void open_device_menu(bool input, float anchor_x, float anchor_y);
   // The "Leave call" button at the right end of `row`; true when clicked (gui/call_controls.cpp).
-  bool leave_call_button(tk::Ui& ui, const Rect& row);
+  bool leave_call_button(tk::Ui& ui, const tk::Rect& row);
 
  private:
   ChatApp(svc::EventSender tx, svc::EventReceiver rx);

@@ -8,6 +8,7 @@
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
 #include "i18n/ui_language.hpp"
+#include "service/debug_log.hpp"
 
 namespace app {
 
@@ -70,6 +71,7 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    if (standby_call_window && standby_call_window->process &&
                        standby_call_window->process->pid == static_cast<pid_t>(e.pid)) {
                      standby_call_window->ready = true;
+                     svc::debug_log(fmt::format("call: standby {} ready", e.pid));
                    }
                  },
                  [&](Event::DevicesListed& e) {
@@ -265,11 +267,13 @@ void ChatApp::on_call_helper_started(svc::AppEvent::CallHelperStarted started) {
   if (started.channel_id) {
     if (call_session && call_session->channel_id == *started.channel_id && call_session->starting() &&
         call_session->launch == started.launch) {
+      svc::debug_log(fmt::format("call: window {} started for {}", started.process.pid, *started.channel_id));
       call_session->process = std::move(started.process);
       return;
     }
   } else if (standby_call_window && standby_call_window->starting() &&
              standby_call_window->launch == started.launch) {
+    svc::debug_log(fmt::format("call: standby {} started", started.process.pid));
     standby_call_window->process = std::move(started.process);
     return;
   }

@@ -13,6 +13,7 @@
 #include "calls/voice_prefs.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
+#include "service/debug_log.hpp"
 
 namespace app {
 
@@ -139,6 +140,7 @@ void ChatApp::join_call(std::int64_t channel_id) {
     call_session->channel_id = channel_id;
     call_session->title = std::move(title);
     call_session->launch = standby->launch;
+    svc::debug_log(fmt::format("call: {} joined in standby {}", channel_id, call_session->process->pid));
     show_call_conversation();
     send_call_command(
         calls::join_command(channel_id, route, calls::join_options_json(voice_prefs, dark_theme)));

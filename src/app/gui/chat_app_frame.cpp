@@ -250,9 +250,13 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
   if (!call_session) return;
   ctx.request_repaint_after(kCallRepaint);
   auto& call = *call_session;
-  if (call.process && process_ended(*call.process)) {
-    call_session.reset();
-    return;
+  if (call.process) {
+    const pid_t pid = call.process->pid;
+    if (process_ended(*call.process)) {
+      svc::debug_log(fmt::format("call: window {} ended", pid));
+      call_session.reset();
+      return;
+    }
   }
   if (!call.window && call.process) {
     if (const auto found = window_hooks->find_call_window("webview", call.process->pid)) {
