@@ -253,10 +253,11 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   app.installNativeEventFilter(watch);
   if (parent != 0) {
     view->setWindowFlags(Qt::FramelessWindowHint);
+    // Parked outside the parent until the chat program places it; the place is given before the
+    // native window exists, so it never shows anywhere else inside the parent, not even once.
+    view->setGeometry(-32000, -32000, 800, 500);
     view->winId();
     watch->apply();
-    // Parked outside the parent until the chat program places it.
-    view->setGeometry(-32000, -32000, 800, 500);
     view->windowHandle()->setGeometry(-32000, -32000, 800, 500);
   } else {
     view->resize(980, 680);

@@ -232,7 +232,8 @@ void ChatApp::send_call_command(std::string_view command) {
 
 void ChatApp::open_device_menu(bool input, float anchor_x, float anchor_y) {
   devices.reset();
-  popup = ui::Popup{kDevicesPanelPopup, input ? kInputDevices : kOutputDevices, anchor_x, anchor_y};
+  using Kind = ui::Popup::DeviceKind;
+  popup = ui::Popup{ui::Popup::DevicesPanel{input ? Kind::Input : Kind::Output}, anchor_x, anchor_y};
   workers->list_devices(handles());
 }
 

@@ -76,15 +76,22 @@ TEST_P(CallWindowEmbed, ChildWindowIsParkedThenShowsThePageWherePlaced) {
   PageServer page(kPage, true);
   auto call = start_call(page, std::to_string(host), "202020");
 
+  // Watched closely from the start: where the window is when it first appears in the host.
   std::vector<xcb_window_t> found;
-  ASSERT_TRUE(eventually([&] {
-    found = x_.find_by_class(host, "webview");
-    return !found.empty();
-  }));
+  std::optional<XConnection::Geometry> parked;
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (xcb_window_t w : x_.children(host)) {
+          parked = x_.geometry(w);
+          found = x_.find_by_class(host, "webview");
+          return true;
+        }
+        return false;
+      },
+      20s, 1ms));
   ASSERT_EQ(found.size(), 1u);
   const xcb_window_t window = found[0];
   EXPECT_EQ(x_.children(host), std::vector<xcb_window_t>{window});
-  const auto parked = x_.geometry(window);
   ASSERT_TRUE(parked);
   EXPECT_EQ(parked->x, -32000);
   EXPECT_EQ(parked->y, -32000);
@@ -140,8 +147,9 @@ TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
   EXPECT_EQ(size->width, 980);
   EXPECT_EQ(size->height, 680);
   EXPECT_EQ(x_.property(window, "_NET_WM_NAME"), "Voice \xc2\xb7 Group");
-  EXPECT_EQ(x_.property(window, "_GTK_THEME_VARIANT"), "dark");
-  EXPECT_FALSE(x_.property(window, "_NET_WM_ICON").empty());
+  // Found by its class as soon as that is set; the frame and the icon follow.
+  EXPECT_TRUE(eventually([&] { return x_.property(window, "_GTK_THEME_VARIANT") == "dark"; }));
+  EXPECT_TRUE(eventually([&] { return !x_.property(window, "_NET_WM_ICON").empty(); }));
 
   const auto [wx, wy] = x_.on_screen(window);
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == 0x1E1F22u; }))

@@ -454,11 +454,12 @@ class XConnection {
 };
 
 // Polls until check() holds or the time is up.
-inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s) {
+inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s,
+                       std::chrono::milliseconds interval = 50ms) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     if (check()) return true;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(interval);
   }
   return check();
 }

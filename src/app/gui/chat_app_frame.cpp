@@ -17,6 +17,7 @@
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
 #include "ui/flash_line.hpp"
+#include "ui/popup_host.hpp"
 #include "ui/ui_map_file.hpp"
 
 namespace app {
@@ -158,6 +159,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto screen = ctx.screen_rect();
   const bool email_check = !me && awaiting_verification;
   draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
+  // On every screen, signed out too; the kinds' contents come with their menus and panels.
+  ui::popup_host(ctx, palette, popup, [](tk::Ui&, ui::Popup&) {});
   if (email_check) {
     ui::show_flash(ctx, palette, flash, now);
   } else {

@@ -385,7 +385,7 @@ TEST_F(ChatAppTest, AccountSwitchChecksTheNewSession) {
 TEST_F(ChatAppTest, InvitePreviewSelectsAKnownGroupOrOpensTheInvitation) {
   auto& a = signed_in_app();
   a.servers = {group(4, {channel(40)})};
-  a.popup = ui::Popup{"menu"};
+  a.popup = ui::Popup{ui::Popup::GroupMenu{4}};
   a.handle_event(Event::InvitePreview{"abc", {{"id", 4}}}, true);
   EXPECT_EQ(a.selection, app::Selection::group(4));
   EXPECT_FALSE(a.dialog.has_value());
