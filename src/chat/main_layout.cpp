@@ -71,7 +71,7 @@ void sidebar_header(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, cons
     ui.painter().galley({title.left() + 10, hc - name->size().y / 2}, name, p.text);
     ui::paint_icon(ui.painter(), ui::Icon::ChevronDown,
                    tk::Rect::from_center_size({title.right() - 18, hc}, {16, 16}), p.text, 1.6f);
-    if (r.clicked()) app.popup = ui::Popup{"group-menu", group->id, title.left(), title.bottom() + 6};
+    if (r.clicked()) app.popup = ui::Popup{ui::Popup::GroupMenu{group->id}, title.left(), title.bottom() + 6};
     return;
   }
   richtext::layout_translated(ui.painter(), ui.ctx().fonts(), {s.left() + 18, hc}, tk::Align2{0.0f, 0.5f},
@@ -173,7 +173,7 @@ void connection_pill(tk::Ui& ui, const theme::Palette& p, const MainRegions& m) 
 }  // namespace
 
 bool member_panel_shown(const app::ChatApp& app, const tk::Rect& inner) {
-  return app.selection.kind == app::Selection::Kind::Group && app.members_shown &&
+  return app.selection.kind == app::Selection::Kind::Group && app.show_members &&
          app.open_channel.has_value() && inner.width() > kMemberPanelMinInner;
 }
 

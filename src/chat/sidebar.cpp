@@ -159,7 +159,7 @@ void channel_section(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, con
       richtext::hover_translated(g, "Edit channel");
       if (g.clicked()) {
         gear_clicked = true;
-        app.popup = ui::Popup{"channel-menu", channel.id, gear.left(), gear.bottom() + 4};
+        app.popup = ui::Popup{ui::Popup::ChannelMenu{channel.id}, gear.left(), gear.bottom() + 4};
       }
     }
     if (row.clicked() && !gear_clicked) clicked = ChannelClick{channel.id, voice};

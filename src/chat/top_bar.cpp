@@ -65,7 +65,7 @@ tk::Rect language_toggle_button(app::ChatApp& app, tk::Ui& ui, float right, floa
   ui.painter().galley({rect.left() + 35, middle - label->size().y / 2}, label, p.text);
   richtext::hover_translated(r, "Language");
   if (r.clicked())
-    app.popup = ui::Popup{"lang-menu", 0, rect.right() - kLanguageMenuWidth, rect.bottom() + 8};
+    app.popup = ui::Popup{ui::Popup::LanguageMenu{}, rect.right() - kLanguageMenuWidth, rect.bottom() + 8};
   return rect;
 }
 
@@ -96,7 +96,7 @@ float account_chip(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, float
   ui::paint_avatar(ui.ctx().fonts(), ui.painter(), chip.left() + 21, cy, 30, user);
   ui.painter().galley({chip.left() + 45, cy - name->size().y / 2}, name, p.text);
   if (r.clicked())
-    app.popup = ui::Popup{"account-menu", 0, chip.right() - kAccountMenuWidth, chip.bottom() + 8};
+    app.popup = ui::Popup{ui::Popup::AccountMenu{}, chip.right() - kAccountMenuWidth, chip.bottom() + 8};
   return chip.left();
 }
 

@@ -114,7 +114,7 @@ std::unique_ptr<app::ChatApp> fixture_app(const Setup& s) {
       a->unread[903] = 12;
       break;
   }
-  a->members_shown = s.members;
+  a->show_members = s.members;
   if (s.look == Setup::Look::Group) a->selection = app::Selection::group(10);
   return a;
 }

@@ -17,7 +17,7 @@ class MainLayout : public MainWindowTest {
     auto g = group(5, {channel(50), channel(51, "voice")}, "Chess club");
     g.members = {1, 2, 3};
     a.servers.push_back(g);
-    a.members_shown = true;
+    a.show_members = true;
     a.select_server(5, false, 0);
     return a;
   }
@@ -41,7 +41,7 @@ TEST_F(MainLayout, MemberPanelNeedsAWideEnoughInnerAreaAndAnOpenGroupConversatio
   for (const auto& c : cases) {
     SCOPED_TRACE(c.about);
     auto& a = group_open();
-    a.members_shown = c.members_on;
+    a.show_members = c.members_on;
     if (c.close_conversation) a.open_channel.reset();
     if (c.go_home) a.selection = app::Selection::home();
     frames.set_screen({c.window_width, 760});
@@ -71,7 +71,7 @@ TEST_F(MainLayout, RegionsFollowTheWindowAndTheCall) {
 TEST_F(MainLayout, ASelectedGroupWithoutTextChannelsShowsHome) {
   auto& a = signed_in();
   a.servers.push_back(group(7, {channel(70, "voice")}, "Calls only"));
-  a.members_shown = true;
+  a.show_members = true;
   show(a);
   ASSERT_TRUE(click(a, WidgetKey("rail", "srv", 7)));
   EXPECT_EQ(a.selection, app::Selection::group(7));
@@ -89,7 +89,7 @@ TEST_F(MainLayout, TheCentreShowsTheCallOnlyAtItsPlace) {
   EXPECT_EQ(chat::centre_view(a), chat::CentreView::Conversation);
   a.call_session = calls::CallSession{};
   a.call_session->channel_id = 51;
-  a.call_session->remembered_place =
+  a.call_session->place =
       calls::CallPlace{static_cast<int>(app::Selection::Kind::Group), 5, std::optional<std::int64_t>(50)};
   EXPECT_EQ(chat::centre_view(a), chat::CentreView::Call);
   a.selection = app::Selection::home();
@@ -136,8 +136,8 @@ TEST_F(MainLayout, GroupTitleOpensTheGroupMenuAndAGoneGroupFallsBackToDirectMess
   ASSERT_TRUE(title.has_value());
   ASSERT_TRUE(click(a, WidgetKey("srv-title")));
   ASSERT_TRUE(a.popup.has_value());
-  EXPECT_EQ(a.popup->kind, "group-menu");
-  EXPECT_EQ(a.popup->subject, 5);
+  ASSERT_NE(a.popup->as<ui::Popup::GroupMenu>(), nullptr);
+  EXPECT_EQ(a.popup->as<ui::Popup::GroupMenu>()->group_id, 5);
   EXPECT_FLOAT_EQ(a.popup->anchor_x, title->left());
   EXPECT_FLOAT_EQ(a.popup->anchor_y, title->bottom() + 6);
 

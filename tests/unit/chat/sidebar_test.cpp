@@ -110,8 +110,8 @@ TEST_F(Sidebar, TheGearOpensTheChannelMenuAndNotTheChannel) {
   ASSERT_TRUE(click(a, WidgetKey("ch-gear", 51)));
   EXPECT_EQ(a.open_channel, 50);
   ASSERT_TRUE(a.popup.has_value());
-  EXPECT_EQ(a.popup->kind, "channel-menu");
-  EXPECT_EQ(a.popup->subject, 51);
+  ASSERT_NE(a.popup->as<ui::Popup::ChannelMenu>(), nullptr);
+  EXPECT_EQ(a.popup->as<ui::Popup::ChannelMenu>()->channel_id, 51);
   EXPECT_FLOAT_EQ(a.popup->anchor_x, gear->left());
   EXPECT_FLOAT_EQ(a.popup->anchor_y, gear->bottom() + 4);
 }

@@ -100,7 +100,7 @@ TEST_F(TopBar, TheAccountChipFollowsTheNameUpTo199) {
   const auto chip = *frames.rect_of(WidgetKey("account"));
   ASSERT_TRUE(click(a, WidgetKey("account")));
   ASSERT_TRUE(a.popup.has_value());
-  EXPECT_EQ(a.popup->kind, "account-menu");
+  EXPECT_NE(a.popup->as<ui::Popup::AccountMenu>(), nullptr);
   EXPECT_FLOAT_EQ(a.popup->anchor_x, chip.right() - 250);
   EXPECT_FLOAT_EQ(a.popup->anchor_y, chip.bottom() + 8);
 }
