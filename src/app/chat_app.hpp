@@ -69,9 +69,6 @@ struct PendingUpload {
 
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
-// The devices panel popup; its subject tells which devices it lists.
-inline constexpr const char* kDevicesPanelPopup = "devices";
-inline constexpr std::int64_t kInputDevices = 0, kOutputDevices = 1;
 
 struct EmailForm {
   std::string code;
