@@ -106,6 +106,8 @@ class AppWorkers {
   virtual void join_by_invite(const WorkerHandles& h, std::string code) = 0;
   // Joins the group or call of a 6-digit group invite number; failures come back as a notice.
   virtual void pin_join(const WorkerHandles& h, std::string number) = 0;
+  // What an invite link leads to: InvitePreview, or one Notice.
+  virtual void invite_preview(const WorkerHandles& h, std::string code) = 0;
   virtual void api_call(const WorkerHandles& h, std::string method, std::string path) = 0;
   virtual void api_action(const WorkerHandles& h, std::string method, std::string path,
                           std::optional<nlohmann::json> body, std::optional<std::string> success_text,

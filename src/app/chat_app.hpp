@@ -157,6 +157,7 @@ class ChatApp {
   void start_join_by_invite(std::string code);
   // The invite number box's join: a joined group comes back as ServerAdded, a failure as a notice.
   void start_pin_join(std::string number);
+  void start_invite_preview(std::string code);
   void start_open_dm(std::int64_t user_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
   // "Load older messages": asks once per channel for the page before the oldest loaded one.

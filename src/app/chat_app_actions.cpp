@@ -32,6 +32,10 @@ void ChatApp::start_pin_join(std::string number) {
   workers->pin_join(handles(), std::move(number));
 }
 
+void ChatApp::start_invite_preview(std::string code) {
+  workers->invite_preview(handles(), std::move(code));
+}
+
 void ChatApp::start_open_dm(std::int64_t user_id) {
   workers->open_dm(handles(), user_id);
 }

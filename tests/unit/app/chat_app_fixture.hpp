@@ -127,6 +127,9 @@ class SpyWorkers : public app::AppWorkers {
   void pin_join(const app::WorkerHandles& h, std::string number) override {
     record("pin_join", h.api, {number});
   }
+  void invite_preview(const app::WorkerHandles& h, std::string code) override {
+    record("invite_preview", h.api, {code});
+  }
   void api_call(const app::WorkerHandles& h, std::string method, std::string path) override {
     record("api_call", h.api, {method, path});
   }
