@@ -52,10 +52,11 @@ def run(binary, server_script, work):
     os.makedirs(app_dir)
     program = os.path.join(app_dir, "quorb-chat")
     shutil.copy2(binary, program)
-    # The newer build is the program itself without its debug sections (a debug build is larger
-    # than any update may be); only the manifest's build id makes it newer.
+    # The newer build is the program itself without its debug sections and symbols (a debug
+    # build, the sanitizer one above all, is larger than any update may be); only the manifest's
+    # build id makes it newer.
     newer = os.path.join(work, "newer")
-    subprocess.run(["objcopy", "--strip-debug", binary, newer], check=True)
+    subprocess.run(["objcopy", "--strip-all", binary, newer], check=True)
     with open(newer, "rb") as f:
         content = f.read()
 
