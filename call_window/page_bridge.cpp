@@ -35,7 +35,8 @@ std::string bridge_script() {
   return s;
 }
 
-std::optional<BridgeCall> read_bridge_message(std::string_view message) {
+std::optional<BridgeCall> read_bridge_message(std::string_view message, std::string_view source) {
+  if (source != kBridgeSource) return std::nullopt;
   if (message == kEndedTag) return BridgeCall{BridgeCall::Ended, {}};
   if (message.starts_with(kStateTag)) {
     std::string_view args = message.substr(kStateTag.size());

@@ -12,6 +12,11 @@
 
 namespace callwin {
 
+// The document-creation script's name; the engine reports console messages of that script's
+// code with the source "userscript:" + this name.
+inline constexpr std::string_view kBridgeScriptName = "quorb-call-bridge";
+inline constexpr std::string_view kBridgeSource = "userscript:quorb-call-bridge";
+
 inline constexpr std::string_view kEndedTag = "\x01quorb-call:ended";
 inline constexpr std::string_view kStateTag = "\x01quorb-call:state ";
 
@@ -28,7 +33,10 @@ struct BridgeCall {
 };
 
 // A console message from the page, read as a bridge call, or none when it is anything else.
-std::optional<BridgeCall> read_bridge_message(std::string_view message);
+// Only messages that the bridge's own functions logged count: a frame of another origin inside
+// the page can log the same text, but not from the bridge script (which only the top document
+// gets), so it can neither end the call nor speak for the page.
+std::optional<BridgeCall> read_bridge_message(std::string_view message, std::string_view source);
 
 // "state " + the arguments + "\n".
 std::string state_line(std::string_view args_json);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -522,7 +523,12 @@ std::shared_ptr<DesktopTray> DesktopTray::start(TrayItemLook look, TrayCallbacks
   state->context = g_main_context_new();
   state->loop = g_main_loop_new(state->context, FALSE);
   tray->state_ = state;
-  state->thread = std::thread([s = state.get()] { s->run(); });
+  try {
+    state->thread = std::thread([s = state.get()] { s->run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: a tray that shows nothing and drops what it is asked.
+    return tray;
+  }
   std::unique_lock lock(state->mutex);
   state->changed.wait(lock, [&] { return state->started; });
   return tray;
@@ -552,6 +558,7 @@ DesktopTray::~DesktopTray() {
 }
 
 void DesktopTray::wake() {
+  if (!state_->thread.joinable()) return;
   g_main_context_invoke(
       state_->context,
       [](gpointer data) -> gboolean {
@@ -564,6 +571,10 @@ void DesktopTray::wake() {
 
 void DesktopTray::remove() {
   auto* s = state_.get();
+  if (!s->thread.joinable()) {
+    s->removed.store(true);
+    return;
+  }
   if (s->on_tray_thread()) {
     s->take_off_bus();
     return;

@@ -9,7 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/linux/x11_windows.hpp"
@@ -19,12 +23,52 @@ namespace {
 
 constexpr int kMaxTakeovers = 5;
 constexpr auto kTakeoverWait = std::chrono::milliseconds(5000);
+constexpr auto kKillWait = std::chrono::milliseconds(2000);
 
 // The lock this process holds as the instance, kept open until it ends.
 int g_instance_lock = -1;
 
 int pidfd_open(pid_t pid) {
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The real user id of a process, from /proc; none when it cannot be read.
+std::optional<uid_t> process_real_uid(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Uid:", 0) == 0) {
+      std::istringstream fields(line.substr(4));
+      unsigned long uid = 0;
+      if (fields >> uid) return static_cast<uid_t>(uid);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Waits until the process behind the pidfd has ended or the limit passes.
+bool wait_pidfd(int fd, std::chrono::milliseconds limit) {
+  pollfd p{fd, POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int rc = poll(&p, 1, static_cast<int>(left.count()));
+    if (rc > 0) return true;
+    if (rc == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// SIGTERM, and SIGKILL for a process still there after the wait. False when it could not be
+// signalled at all.
+bool end_process(int fd) {
+  if (syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) != 0) return false;
+  if (wait_pidfd(fd, kTakeoverWait)) return true;
+  if (syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) wait_pidfd(fd, kKillWait);
+  return true;
 }
 
 enum class LockResult { Taken, HeldElsewhere };
@@ -111,6 +155,8 @@ bool main_window_visible(const std::string& title) {
 bool single_instance_check(const InstanceIdentity& id) {
   {
     x11::Connection c;
+    const std::string host = x11::this_machine();
+    std::set<pid_t> signalled;
     for (int ended = 0; ended < kMaxTakeovers;) {
       auto tray = x11::find_by_class(c, id.tray_class);
       if (!tray) break;
@@ -118,14 +164,23 @@ bool single_instance_check(const InstanceIdentity& id) {
         show_main_window(id.main_window_title);
         return true;
       }
-      // Another build: it gives way to this one.
+      // Another build gives way to this one, but only a process of this user on this host:
+      // a marker names its process by number, which means nothing elsewhere.
+      if (host.empty() || tray->machine != host) break;
       if (!tray->pid || *tray->pid <= 0 || *tray->pid == getpid()) break;
-      const int fd = pidfd_open(*tray->pid);
+      const pid_t pid = *tray->pid;
+      if (!signalled.insert(pid).second) break;  // it outlived its end once already
+      const int fd = pidfd_open(pid);
       if (fd < 0) break;
-      const bool killed = syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) == 0;
+      if (process_real_uid(pid) != getuid()) {
+        close(fd);
+        break;
+      }
+      if (!end_process(fd)) {
+        close(fd);
+        break;
+      }
       close(fd);
-      if (!killed) break;
-      wait_for_pid(static_cast<std::uint32_t>(*tray->pid), kTakeoverWait);
       ++ended;
     }
   }

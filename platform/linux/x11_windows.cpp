@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -70,6 +71,16 @@ std::optional<pid_t> window_pid(Display* d, Window w) {
   return pid;
 }
 
+std::string window_machine(Display* d, Window w) {
+  XTextProperty prop{};
+  std::string machine;
+  if (XGetWMClientMachine(d, w, &prop) && prop.value) {
+    if (prop.format == 8) machine.assign(reinterpret_cast<char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+  }
+  return machine;
+}
+
 std::string window_class(Display* d, Window w) {
   XClassHint hint{};
   std::string cls;
@@ -105,7 +116,7 @@ std::optional<FoundWindow> find_window(const Connection& c, Pred&& pred) {
   if (!c.ok()) return std::nullopt;
   Display* d = dpy(c);
   for (Window w : candidate_windows(d)) {
-    if (pred(d, w)) return FoundWindow{w, window_title(d, w), window_pid(d, w)};
+    if (pred(d, w)) return FoundWindow{w, window_title(d, w), window_pid(d, w), window_machine(d, w)};
   }
   return std::nullopt;
 }
@@ -177,7 +188,14 @@ void hide(const Connection& c, unsigned long window) {
   XSync(dpy(c), False);
 }
 
-unsigned long create_marker(const Connection& c, const std::string& cls, const std::string& title) {
+std::string this_machine() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+unsigned long create_marker(const Connection& c, const std::string& cls, const std::string& title,
+                            std::optional<pid_t> pid_given, std::optional<std::string> machine_given) {
   if (!c.ok()) return 0;
   Display* d = dpy(c);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -189,9 +207,12 @@ unsigned long create_marker(const Connection& c, const std::string& cls, const s
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-  const unsigned long pid = static_cast<unsigned long>(getpid());
+  const unsigned long pid = static_cast<unsigned long>(pid_given.value_or(getpid()));
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
+  std::string machine = machine_given.value_or(this_machine());
+  XTextProperty machine_prop{reinterpret_cast<unsigned char*>(machine.data()), XA_STRING, 8, machine.size()};
+  XSetWMClientMachine(d, w, &machine_prop);
   XSync(d, False);
   return w;
 }
@@ -200,6 +221,54 @@ void destroy_window(const Connection& c, unsigned long window) {
   if (!c.ok() || !window) return;
   XDestroyWindow(dpy(c), window);
   XSync(dpy(c), False);
+}
+
+namespace {
+
+std::optional<Window> find_below(Display* d, Window parent, const std::string& cls, pid_t pid, int depth) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &n)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    if (window_class(d, children[i]) == cls && window_pid(d, children[i]) == pid) found = children[i];
+  }
+  for (unsigned int i = 0; i < n && !found && depth > 1; ++i)
+    found = find_below(d, children[i], cls, pid, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+std::optional<FoundWindow> find_child(const Connection& c, unsigned long parent, const std::string& cls,
+                                      pid_t pid) {
+  if (!c.ok() || !parent) return std::nullopt;
+  Display* d = dpy(c);
+  const auto w = find_below(d, parent, cls, pid, 3);
+  if (!w) return std::nullopt;
+  return FoundWindow{*w, window_title(d, *w), pid, window_machine(d, *w)};
+}
+
+void move_resize(const Connection& c, unsigned long window, int x, int y, int width, int height) {
+  if (!c.ok() || !window) return;
+  XMoveResizeWindow(dpy(c), window, x, y, static_cast<unsigned>(std::max(width, 1)),
+                    static_cast<unsigned>(std::max(height, 1)));
+  XFlush(dpy(c));
+}
+
+std::optional<unsigned long> input_focus(const Connection& c) {
+  if (!c.ok()) return std::nullopt;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(dpy(c), &w, &revert);
+  return w;
+}
+
+void set_input_focus(const Connection& c, unsigned long window) {
+  if (!c.ok() || !window) return;
+  XSetInputFocus(dpy(c), window, RevertToParent, CurrentTime);
+  XFlush(dpy(c));
 }
 
 }  // namespace platform::x11

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calls/call_launch.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
@@ -113,6 +114,9 @@ class AppWorkers {
   virtual void upload_file(const WorkerHandles& h, std::filesystem::path path, std::string name,
                            std::uint64_t size, std::uint64_t upload_id) = 0;
   virtual void live_session(svc::LiveSessionInputs inputs) = 0;
+  // The call window's launching thread and the audio device listing; both real by default.
+  virtual void start_call(calls::CallLaunch launch);
+  virtual void list_devices(const WorkerHandles& h);
 };
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "notify/tray_thread.hpp"
 #include "platform/autostart.hpp"
 #include "platform/user_folders.hpp"
+#include "ui/person_colors.hpp"
 
 namespace app {
 
@@ -45,11 +46,11 @@ bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<s
 
 calls::VoicePrefs load_voice_prefs() {
   const auto text = read_setting("voice");
-  return calls::voice_prefs_from_text(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  return calls::voice_prefs_or_defaults(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 void save_voice_prefs(const calls::VoicePrefs& prefs) {
-  write_setting("voice", calls::voice_prefs_to_text(prefs));
+  write_setting("voice", calls::voice_prefs_to_json(prefs));
 }
 
 ChatApp::ChatApp(svc::EventSender tx, svc::EventReceiver rx)
@@ -177,13 +178,7 @@ void ChatApp::upsert_user(svc::User user) {
 }
 
 tk::Color32 person_color(std::int64_t color) {
-  static constexpr std::array<std::uint32_t, 12> kColors = {0xe06c75, 0xd19a66, 0xd9b44a, 0x98c379,
-                                                            0x4fb39f, 0x56b6c2, 0x61afef, 0x7e8ce0,
-                                                            0xc678dd, 0xd16f9e, 0x8d9aa6, 0xa68a64};
-  const auto index = static_cast<std::size_t>(((color % 12) + 12) % 12);
-  const auto rgb = kColors[index];
-  return tk::Color32::from_rgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                               static_cast<std::uint8_t>(rgb));
+  return ui::person_color(color);
 }
 
 }  // namespace app

@@ -28,17 +28,28 @@ std::int64_t int_member(const json& frame, std::string_view key) {
   return svc::json_to_i64(member(frame, key)).value_or(0);
 }
 
-// "+12" and "-3" read; "", "-", "12x" and overflow do not.
+// "+12" and "-3" read: one optional sign, then digits only. "", "-", "+-3", "12x" and
+// overflow do not.
 std::optional<std::int64_t> parse_channel_key(std::string_view key) {
-  if (!key.empty() && key.front() == '+') key.remove_prefix(1);
-  if (key.empty()) return std::nullopt;
+  const bool signed_key = !key.empty() && (key.front() == '+' || key.front() == '-');
+  const std::string_view digits = signed_key ? key.substr(1) : key;
+  if (!key.empty() && key.front() == '+') key.remove_prefix(1);  // from_chars takes only "-"
+  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
   std::int64_t value = 0;
   const auto* end = key.data() + key.size();
   const auto [ptr, ec] = std::from_chars(key.data(), end, value);
   if (ec != std::errc() || ptr != end) return std::nullopt;
-  // from_chars takes a leading "-" but never a "+" after it.
-  if (key.size() > 1 && key[0] == '-' && key[1] == '+') return std::nullopt;
   return value;
+}
+
+// Whether `since` lies less than `window` before `now`; a time ahead of now counts as recent.
+// The difference can leave the range of the number near its bounds, so it is never taken blindly.
+bool within_window(std::int64_t now, std::int64_t since, std::int64_t window) {
+  std::int64_t age = 0;
+  if (__builtin_sub_overflow(now, since, &age)) return since > now;
+  return age < window;
 }
 
 template <class T, class Key>
@@ -100,8 +111,9 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
         if (!channel) continue;
         bool ring_now = false;
         if (value.is_array()) {
-          ring_now = std::ranges::any_of(
-              value, [&](const json& p) { return now_ms - int_member(p, "since") < kReadyRingWindowMs; });
+          ring_now = std::ranges::any_of(value, [&](const json& p) {
+            return within_window(now_ms, int_member(p, "since"), kReadyRingWindowMs);
+          });
         }
         on_voice_event(*channel, value, ring_now);
       }

@@ -96,7 +96,9 @@ void PictureCache::loader_thread(const std::shared_ptr<Shared>& shared, const st
   if (picture) {
     const TextureOptions options{TextureFilter::Linear, TextureFilter::Linear, TextureWrap::ClampToEdge,
                                  false};
-    entry = upload_picture_texture(*context, key, *picture, options);
+    auto texture = upload_picture_texture(*context, key, *picture, options);
+    // A texture the toolkit would not take is a failed picture, not a ready one with nothing to draw.
+    if (texture.id != 0) entry = std::move(texture);
   }
   {
     std::lock_guard guard(shared->lock);

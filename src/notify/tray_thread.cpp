@@ -1,5 +1,6 @@
 #include "notify/tray_thread.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,12 +44,15 @@ std::vector<platform::TrayIconImage> tray_icons() {
 struct TrayThreadState {
   TrayActions actions;
   std::optional<svc::Receiver<TrayRequest>> requests;
-  std::weak_ptr<platform::DesktopTray> tray;
+  // Set right after the start. Only the tray's own thread uses it, in its callbacks, and the
+  // tray outlives them: its end stops that thread first. Holding no reference here means the
+  // tray is never destroyed on its own thread.
+  std::atomic<platform::DesktopTray*> tray{nullptr};
   std::uint32_t last_notification = 0;
 };
 
 void drain_balloons(TrayThreadState& s) {
-  auto tray = s.tray.lock();
+  auto* tray = s.tray.load();
   while (auto request = s.requests->try_recv()) {
     if (!tray) continue;
     const std::string title = cut_to_utf16_units(request->title, kBalloonTitleUnits);
@@ -87,7 +91,7 @@ TrayHandle start_tray_thread(TrayActions given) {
       // The file is read again: the mark shown may be older than the file.
       state->actions.set_autostart(!state->actions.autostart_enabled());
     } else if (id == kMenuQuit) {
-      if (auto tray = state->tray.lock()) tray->remove();
+      if (auto* tray = state->tray.load()) tray->remove();
       state->actions.exit_process(0);
     }
   };
@@ -100,7 +104,7 @@ TrayHandle start_tray_thread(TrayActions given) {
   platform::TrayItemLook look;
   look.icons = tray_icons();
   auto tray = platform::DesktopTray::start(std::move(look), std::move(cb));
-  state->tray = tray;
+  state->tray.store(tray.get());
 
   TrayHandle handle;
   handle.sender = sender;

@@ -67,6 +67,8 @@ class Child {
     return s;
   }
   pid_t pid() const { return pid_; }
+  // The caller has reaped the child.
+  void forget() { pid_ = -1; }
 
  private:
   pid_t pid_ = -1;

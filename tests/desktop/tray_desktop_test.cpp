@@ -7,10 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_hooks.hpp"
 #include "fake_desktop.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
 #include "platform/autostart.hpp"
+#include "platform/linux/x11_windows.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/user_folders.hpp"
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
@@ -225,6 +230,83 @@ TEST_F(TrayDesktopTest, QuitTakesTheItemAwayAndEndsWithZero) {
   ASSERT_TRUE(FakeDesktop::eventually([&] { return clicks->exit_code == 0; }));
   EXPECT_FALSE(desktop.client().name_has_owner(item));
   EXPECT_FALSE(notify::tray_item_shown(tray));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
+}
+
+// The real Quit in a program of its own: the item goes, the program ends with 0 at once, and a
+// child that watches its parent (as the call program does) ends after it.
+TEST_F(TrayDesktopTest, QuitEndsTheProgramAndWhatWatchesIt) {
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  quorb_test::Child program({QUORB_TRAY_STUB});
+  const auto ready = program.line().value_or("");
+  ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+  int child = 0, shown = 0;
+  ASSERT_EQ(std::sscanf(ready.c_str(), "ready %d %d", &child, &shown), 2);
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(desktop.calls("RegisterStatusNotifierItem").size(), 1u);
+
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuQuit));
+  int status = -1;
+  ASSERT_TRUE(
+      FakeDesktop::eventually([&] { return waitpid(program.pid(), &status, WNOHANG) == program.pid(); }));
+  program.forget();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return kill(child, 0) != 0; })) << "the watching child stayed";
+}
+
+// The program's own forms: the item brings back the window titled "QUORB Chat" on the X
+// display, and the menu writes the start-with-the-system entry for the running program.
+TEST_F(TrayDesktopTest, TheShippedActionsShowTheWindowAndWriteTheEntry) {
+  quorb_test::Xvfb xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  platform::x11::Connection x;
+  const auto window = platform::x11::create_marker(x, "stub_main", "QUORB Chat");  // unmapped
+  ASSERT_NE(window, 0u);
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  quorb_test::Child program({QUORB_TRAY_STUB});
+  ASSERT_EQ(program.line().value_or("").rfind("ready ", 0), 0u);
+
+  desktop.control("Activate");
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return platform::x11::is_mapped(x, window) == true; }));
+  platform::x11::hide(x, window);
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuOpen));
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return platform::x11::is_mapped(x, window) == true; }));
+
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuAutostart));
+  ASSERT_TRUE(FakeDesktop::eventually([] { return platform::autostart_enabled(); }));
+  std::ifstream entry(platform::autostart_file());
+  const std::string text((std::istreambuf_iterator<char>(entry)), {});
+  EXPECT_NE(text.find(std::string("Exec=\"") + QUORB_TRAY_STUB + "\" --tray\n"), std::string::npos) << text;
+  platform::x11::destroy_window(x, window);
+}
+
+// What the application object starts by default is this tray, and its removal is this one's.
+TEST_F(TrayDesktopTest, TheApplicationsDesktopHooksDriveTheRealTray) {
+  PrivateBus bus;
+  FakeDesktop desktop(bus);
+  ASSERT_TRUE(desktop.ready());
+  app::DesktopHooks hooks;
+  const auto tray = hooks.start_tray_thread();
+  ASSERT_TRUE(tray.window);
+  EXPECT_TRUE(notify::tray_item_shown(tray.handle));
+  notify::queue_balloon(tray.handle, 9, "Ada", "hi");
+  EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("Notify").size() == 1; }));
+
+  EXPECT_FALSE(hooks.autostart_enabled());
+  hooks.set_autostart(true);
+  EXPECT_TRUE(hooks.autostart_enabled());
+  EXPECT_EQ(platform::autostart_exec_line(platform::program_path()).value_or(""),
+            "\"" + platform::program_path().string() + "\" --tray");
+  hooks.set_autostart(false);
+  EXPECT_FALSE(hooks.autostart_enabled());
+
+  hooks.remove_tray_icon(*tray.window);
+  EXPECT_FALSE(notify::tray_item_shown(tray.handle));
   EXPECT_TRUE(FakeDesktop::eventually([&] { return desktop.calls("ItemGone").size() == 1; }));
 }
 

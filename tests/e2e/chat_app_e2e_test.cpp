@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,71 +20,14 @@
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
 #include "service/http_agent.hpp"
+#include "tests/support/standin.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// The stand-in service as a child process on a free loopback port; killed at the end, and
-// ending by itself after its lifetime in any case.
-class StandIn {
- public:
-  StandIn() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      const std::string script = std::string(QUORB_SOURCE_DIR) + "/tests/service/server.py";
-      ::execl("/usr/bin/python3", "python3", script.c_str(), "--port", "0", "--lifetime", "90",
-              "--test-control", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char line[256] = {};
-    if (out && std::fgets(line, sizeof line, out)) {
-      const std::string text = line;
-      const auto at = text.find("http://");
-      if (at != std::string::npos) {
-        url_ = text.substr(at);
-        while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
-      }
-    }
-    if (out) std::fclose(out);
-  }
-  ~StandIn() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& url() const { return url_; }
-
-  json call(const std::string& method, const std::string& path, const json& body = nullptr) {
-    svc::HttpRequest request;
-    request.method = method;
-    request.url = url_ + path;
-    if (!body.is_null()) {
-      request.body = body.dump();
-      request.headers.push_back({"Content-Type", "application/json"});
-    }
-    auto answer = agent_.perform(request);
-    if (!answer || answer->status >= 400) {
-      ADD_FAILURE() << path << ": " << (answer ? answer->body : answer.error());
-      return nullptr;
-    }
-    return json::parse(answer->body, nullptr, false);
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string url_;
-  svc::HttpAgent agent_;
-};
+using quorb_test::StandIn;
 
 // Applies events as the frame loop would, each shown to `seen` first, until `done` holds or
 // time runs out.
@@ -104,9 +48,37 @@ bool pump(app::ChatApp& a, Done done) {
   return pump(a, done, [](const svc::AppEvent&) {});
 }
 
-TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
-  StandIn service;
+// The service's values as the stand-in sends them by default, and as irregular as the real
+// service may make them: ids a double cannot hold, records in array form without their
+// default members, "user" events without presence.
+struct ServiceValues {
+  const char* name;
+  const char* config;
+};
+
+void PrintTo(const ServiceValues& values, std::ostream* out) {
+  *out << values.name;
+}
+
+class ChatAppEndToEnd : public ::testing::TestWithParam<ServiceValues> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ChatAppEndToEnd,
+    ::testing::Values(ServiceValues{"regular", R"({"page_size": 5})"},
+                      ServiceValues{"irregular", R"({"page_size": 5, "big_ids": true, "records": "array",
+                                     "sparse": true, "mixed_case": true, "user_online": false})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One stand-in for the process: the program computes its base address once.
+StandIn& shared_service() {
+  static StandIn service;
+  return service;
+}
+
+TEST_P(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
+  auto& service = shared_service();
   ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
+  service.call("POST", "/_test/reset");
 
   const auto root = std::filesystem::temp_directory_path() / fmt::format("quorb-chatapp-e2e-{}", ::getpid());
   std::filesystem::remove_all(root);
@@ -114,7 +86,7 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   ::setenv("APPDATA", root.c_str(), 1);
   ::setenv("QUORB_SERVER", service.url().c_str(), 1);
 
-  service.call("POST", "/_test/config", {{"page_size", 5}});
+  service.call("POST", "/_test/config", json::parse(GetParam().config));
   const auto seeded = service.call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
   const auto my_id = seeded["user"]["id"].get<std::int64_t>();
   const auto group = service.call("POST", "/_test/servers",
@@ -189,12 +161,6 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   }
   EXPECT_TRUE(marked);
 
-  // The stand-in refuses what the real service would; nothing the program sent was refused.
-  const auto refused = service.call("GET", "/_test/requests?refused=1");
-  for (const auto& r : refused["requests"])
-    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
-                  << r["status"] << " " << r.value("error", json(nullptr));
-
   // Sign-out stops the live session and forgets the stored session.
   const auto flag = a.stop_flag;
   a.sign_out();
@@ -202,6 +168,20 @@ TEST(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   EXPECT_FALSE(app::read_setting("session").has_value());
   // Let the live-session thread see its flag before the process ends.
   std::this_thread::sleep_for(600ms);
+  bool logged_out = false;
+  for (int i = 0; i < 50 && !logged_out; ++i) {
+    const auto logout = service.call("GET", "/_test/requests?path=/api/logout");
+    logged_out = !logout["requests"].empty() && !logout["requests"][0]["status"].is_null();
+    if (!logged_out) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(logged_out);
+
+  // The stand-in refuses what the real service would; nothing the program sent was refused.
+  const auto refused = service.call("GET", "/_test/requests?refused=1");
+  for (const auto& r : refused["requests"])
+    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
+                  << r["status"] << " " << r.value("error", json(nullptr));
+
   std::filesystem::remove_all(root);
 }
 

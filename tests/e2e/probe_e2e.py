@@ -30,9 +30,21 @@ EXPECTED = {
     "probe_only": [LOGIN_OK, r"ws connected", READY],
     "closed_port": [re.escape("login failed: can't reach the server \u2014 check your connection")],
 }
+# The send test again against a service whose base address has a path, and against one whose
+# values are as irregular as the real service may make them.
+EXPECTED["probe_send_prefixed"] = EXPECTED["probe_send"]
+EXPECTED["probe_send_irregular"] = EXPECTED["probe_send"]
+IRREGULAR = {"big_ids": True, "records": "array", "sparse": True, "mixed_case": True, "pins_leading_zero": True,
+             "user_online": False}
 
 
-def start_server(script):
+def start_server(script, case):
+    if case == "probe_send_prefixed":
+        return standin.start_server(script, 60, extra=("--base-path", "/chat"))
+    if case == "probe_send_irregular":
+        server, base = standin.start_server(script, 60, test_control=True)
+        standin.call(base, "POST", "/_test/config", IRREGULAR)
+        return server, base
     return standin.start_server(script, 60)
 
 
@@ -53,12 +65,12 @@ def main():
     if args.case == "closed_port":
         base = f"http://127.0.0.1:{closed_port()}"
     else:
-        server, base = start_server(args.server)
+        server, base = start_server(args.server, args.case)
     try:
         with tempfile.TemporaryDirectory() as appdata:
             env = dict(os.environ, QUORB_SERVER=base, APPDATA=appdata)
             env.pop("QUORB_TOAST_LOG", None)
-            switches = ["--probe", "--probe-send"] if args.case == "probe_send" else ["--probe"]
+            switches = ["--probe", "--probe-send"] if args.case.startswith("probe_send") else ["--probe"]
             run = subprocess.run([args.binary, *switches], env=env, capture_output=True, text=True, timeout=60)
             lines = run.stdout.splitlines()
             print("\n".join(lines))

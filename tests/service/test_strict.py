@@ -248,6 +248,11 @@ class BasePathTests(ServiceCase):
             self.assertEqual(r.status, 403)
         async with self.http.get(self.base + "/") as r:
             self.assertIn("window.QUORBCtl", await r.text())
+        # The call page's hand-off lands on the page below the path.
+        handoff = (await self.ok("POST", "/api/handoff", token))["token"]
+        async with self.http.get(f"{self.base}/api/handoff/{handoff}?to=%2F%3Fappcall%3Dstandby",
+                                 allow_redirects=False) as r:
+            self.assertEqual((r.status, r.headers["Location"]), (302, "/chat/?appcall=standby"))
 
 
 class BadBasePathTests(unittest.TestCase):

@@ -1,6 +1,7 @@
 // A stand-in for a running instance, for the single-instance tests.
 //   instance_stub hold TRAY_CLASS TRAY_TITLE LOCK MAIN_TITLE   take the lock, show a marker,
 //                                                   keep a hidden main window
+//   instance_stub hold-ignoring-term TRAY_CLASS TRAY_TITLE LOCK MAIN_TITLE   the same, deaf to SIGTERM
 //   instance_stub hold-no-tray LOCK                take the lock only
 //   instance_stub spawn-and-exit LOCK              take the lock, start a long child, end at once
 // Prints "ready" once set up, then waits to be killed (spawn-and-exit prints "ready" and ends).
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   platform::InstanceIdentity id;
   id.lock_attempts = 1;
-  if (mode == "hold" && argc == 6) {
+  if ((mode == "hold" || mode == "hold-ignoring-term") && argc == 6) {
+    if (mode == "hold-ignoring-term") std::signal(SIGTERM, SIG_IGN);
     id.tray_class = argv[2];
     id.tray_title = argv[3];
     id.lock_name = argv[4];

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,12 @@ window.QUORBCtl = {
   raw: function () { window.quorb_state.apply(null, arguments); },
   later: function (ms, x) { setTimeout(function () { say(x); }, ms); },
   end_later: function (ms) { setTimeout(function () { QUORBApp.ended(); }, ms); },
+  go: function (url) { location.href = url; },
+  frame: function (src) {
+    var f = document.getElementById("f");
+    f.onload = function () { setTimeout(function () { say("frame loaded"); }, 300); };
+    f.src = src;
+  },
   promise: function () { window.quorb_state("p").then(function (v) { say("resolved " + typeof v); }); },
   ask: ask
 };
@@ -222,6 +230,89 @@ TEST_F(CallWindowEngine, PermissionsFollowTheTrustedOrigin) {
       EXPECT_EQ(child.line(), "state [\"" + std::string(what) + " " + answer + "\"]");
     }
   }
+}
+
+TEST_F(CallWindowEngine, AnEmptyAddressShowsABlankPageWithTheBridge) {
+  auto child = start({"", "Call", home_.path() + "/web", "http://127.0.0.1:9"});
+  // No QUORBCtl on a blank page: a line that closes the wrapper's try block still runs.
+  const std::string ask = "QUORBCtl.x}catch(e){QUORBApp.state(location.href)}try{\n";
+  EXPECT_TRUE(eventually(
+      [&] {
+        child->send(ask);
+        return child->line(500ms) == R"(state ["about:blank"])";
+      },
+      60s))
+      << child->error_output();
+}
+
+TEST_F(CallWindowEngine, UsesTheDataFolderItIsGiven) {
+  PageServer page(kPage);
+  const std::string folder = home_.path() + "/given/call-web";
+  Child child({call_program(), page.origin() + "/", "Call", folder, page.origin()}, env());
+  ASSERT_EQ(child.line(60s), R"(state ["loaded"])") << child.error_output();
+  EXPECT_TRUE(eventually([&] {
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) && !std::filesystem::is_empty(folder, ec);
+  }));
+}
+
+TEST_F(CallWindowEngine, AFrameOfAnotherOriginCannotSpeakForThePage) {
+  // The frame, from another origin, logs what the bridge logs; only the top document's bridge
+  // functions reach standard output.
+  const char* frame = R"html(<!doctype html><script>
+    console.debug("\u0001quorb-call:state [\"forged\"]");
+    console.debug("\u0001quorb-call:ended");
+    try { window.quorb_state("from the frame's bridge"); } catch (e) {}
+  </script>)html";
+  std::string html = kPage;
+  html.replace(html.find("<script>"), 8, "<iframe id=f></iframe><script>");
+  PageServer page(html, false, frame);
+  auto child = start_on_page(page, page.origin());
+  child->send("QUORBCtl.frame('" + page.origin_as("localhost") + "/frame')\n");
+  EXPECT_EQ(child->line(), R"(state ["frame loaded"])");
+  child->send("QUORBCtl.echo('after')\n");
+  EXPECT_EQ(child->line(), R"(state ["after"])");
+  EXPECT_TRUE(child->running());
+}
+
+TEST_F(CallWindowEngine, AReaderThatStopsReadingDoesNotEndTheCall) {
+  PageServer page(kPage);
+  auto child = start_on_page(page, page.origin());
+  child->close_output();
+  for (int i = 0; i < 5; ++i) child->send("QUORBCtl.echo('into a closed pipe')\n");
+  child->send("QUORBCtl.end_later(1500)\n");
+  EXPECT_EQ(child->wait_exit(), 0) << child->error_output();
+}
+
+TEST_F(CallWindowEngine, TheEndOfThePageProcessEndsTheProgram) {
+  PageServer page(kPage);
+  auto child = start_on_page(page, page.origin());
+  pid_t renderer = 0;
+  for (pid_t pid : live_group_members(child->pid())) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find("--type=renderer") != std::string::npos) renderer = pid;
+  }
+  ASSERT_NE(renderer, 0) << "no page process found";
+  kill(renderer, SIGKILL);
+  EXPECT_EQ(child->wait_exit(), 4);
+  const std::string errors = child->error_output();
+  EXPECT_NE(errors.find("quorb-call: the page's process ended"), std::string::npos) << errors;
+}
+
+TEST_F(CallWindowEngine, APageOfAnotherOriginKeepsTheBridgeButGetsNoMicrophone) {
+  PageServer page(kPage);
+  auto environment = env();
+  set_env(environment, "QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream");
+  auto child = start_on_page(page, page.origin(), {}, environment);
+  child->send("QUORBCtl.ask('mic')\n");
+  EXPECT_EQ(child->line(), R"(state ["mic granted"])");
+  // The page leaves the trusted origin: the bridge and the control lines follow it, the
+  // microphone does not.
+  child->send("QUORBCtl.go('" + page.origin_as("localhost") + "/')\n");
+  EXPECT_EQ(child->line(60s), R"(state ["loaded"])");
+  child->send("QUORBCtl.ask('mic')\n");
+  EXPECT_EQ(child->line(), R"(state ["mic denied"])");
 }
 
 TEST_F(CallWindowEngine, SigkillLeavesNoEngineProcess) {

@@ -133,6 +133,13 @@ class Child {
     in_ = -1;
   }
 
+  // The program's next write to standard output finds no reader.
+  void close_output() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    out_closed_ = true;
+  }
+
   // The next whole line of standard output (without its line feed), or none when the time is
   // up or the output ended.
   std::optional<std::string> line(std::chrono::milliseconds limit = 30s) {
@@ -236,15 +243,22 @@ inline std::vector<pid_t> live_group_members(pid_t group) {
   return found;
 }
 
-// A page on 127.0.0.1 for the call window: "/" serves the given HTML; other paths 404. A held
+// A page on 127.0.0.1 for the call window: "/" serves the given HTML, "/frame" the frame HTML
+// when there is one; other paths 404. A held
 // page is answered only once release() is called (or after a minute), so a test can look at the
 // window before the page arrives.
 class PageServer {
  public:
-  explicit PageServer(std::string html, bool held = false)
+  explicit PageServer(std::string html, bool held = false, std::string frame_html = {})
       : held_(std::make_shared<std::atomic<bool>>(held)) {
-    server_.answer_with([html = std::move(html), held = held_](const loopback::RecordedRequest& request) {
+    server_.answer_with([html = std::move(html), frame = std::move(frame_html),
+                         held = held_](const loopback::RecordedRequest& request) {
       loopback::ScriptedAnswer a;
+      if (request.target == "/frame" && !frame.empty()) {
+        a.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        a.body = frame;
+        return a;
+      }
       if (request.target != "/" && !request.target.starts_with("/?")) {
         a.status = 404;
         a.body = "no";
@@ -298,6 +312,19 @@ class XConnection {
     xcb_map_window(c_, w);
     xcb_flush(c_);
     return w;
+  }
+
+  // What a window manager sends when the user closes a window.
+  void ask_to_close(xcb_window_t w) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c_);
   }
 
   void destroy(xcb_window_t w) {
@@ -427,11 +454,12 @@ class XConnection {
 };
 
 // Polls until check() holds or the time is up.
-inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s) {
+inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s,
+                       std::chrono::milliseconds interval = 50ms) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     if (check()) return true;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(interval);
   }
   return check();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/x11_windows.hpp"
 #include "platform/single_instance.hpp"
 #include "tests/support/xvfb.hpp"
 
@@ -123,6 +124,60 @@ TEST_F(SingleInstance, AnotherBuildGivesWay) {
   const auto status = first.wait_end(2000ms);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+}
+
+TEST_F(SingleInstance, AnotherBuildDeafToSigtermIsKilledAfterFiveSeconds) {
+  auto old_build = identity("2026.01.01-0001");
+  Stub first({"hold-ignoring-term", old_build.tray_class, old_build.tray_title, old_build.lock_name,
+              old_build.main_window_title});
+  ASSERT_TRUE(first.ready());
+  auto new_build = old_build;
+  new_build.tray_title = old_build.tray_class + " 2026.10.27-1019";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::single_instance_check(new_build));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 5000ms);
+  const auto status = first.wait_end(2000ms);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+}
+
+// A marker names its process by number; on another host, or naming a process of another user,
+// that number is not an instance of ours, and nothing is signalled.
+TEST_F(SingleInstance, AMarkerOfAnotherHostOrUserIsLeftAlone) {
+  const struct {
+    const char* name;
+    bool other_host;
+    bool other_user;
+  } cases[] = {
+      {"another host", true, false},
+      {"another user", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_user && getuid() != 0) {
+      std::printf("skipped: running a process as another user needs root\n");
+      continue;
+    }
+    const pid_t target = fork();
+    if (target == 0) {
+      if (c.other_user && setuid(65534) != 0) _exit(126);
+      execlp("sleep", "sleep", "30", nullptr);
+      _exit(127);
+    }
+    std::this_thread::sleep_for(50ms);  // the child has taken its user
+    auto id = identity("2026.10.27-1019");
+    platform::x11::Connection x;
+    const auto marker = platform::x11::create_marker(
+        x, id.tray_class, id.tray_class + " 2026.01.01-0001", target,
+        c.other_host ? std::optional<std::string>("elsewhere.invalid") : std::nullopt);
+    ASSERT_NE(marker, 0u);
+    EXPECT_FALSE(platform::single_instance_check(id));  // the lock is free: this start is the instance
+    int status = 0;
+    EXPECT_EQ(waitpid(target, &status, WNOHANG), 0) << "the marker's process was signalled";
+    platform::x11::destroy_window(x, marker);
+    kill(target, SIGKILL);
+    waitpid(target, nullptr, 0);
+  }
 }
 
 TEST_F(SingleInstance, AHolderWithoutMarkerIsWaitedForThenThisStartEnds) {

@@ -12,12 +12,14 @@
 #include <fmt/format.h>
 
 #include "i18n/ui_language.hpp"
+#include "images/picture_cache.hpp"
 #include "png_file.hpp"
 #include "scene.hpp"
 #include "theme/fonts.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/runner.hpp"
+#include "ui/input_queries.hpp"
 #include "window_bridge/toolkit_bridge.hpp"
 
 namespace {
@@ -25,18 +27,26 @@ namespace {
 using screens::Scene;
 using screens::Variant;
 
+// What the gallery tells the window's bridge: the scene's scripted events for the next frame,
+// and the scene's size, which the toolkit is given as the window's (the picture is cut to it).
+struct Script {
+  std::vector<tk::Event> events;
+  std::optional<tk::Vec2> screen;
+};
+
 // The window's own bridge, with a scene's scripted events added to each frame's input.
 class ScriptedBridge : public tk::WindowBridge {
  public:
-  ScriptedBridge(std::unique_ptr<tk::WindowBridge> inner, std::vector<tk::Event>& script)
+  ScriptedBridge(std::unique_ptr<tk::WindowBridge> inner, Script& script)
       : inner_(std::move(inner)), script_(script) {}
   tk::EventOutcome translate_event(tk::NativeWindow& w, const tk::NativeEvent& e) override {
     return inner_->translate_event(w, e);
   }
   tk::RawInput collect_input(tk::NativeWindow& w) override {
     tk::RawInput in = inner_->collect_input(w);
-    for (auto& e : script_) in.events.push_back(std::move(e));
-    script_.clear();
+    for (auto& e : script_.events) in.events.push_back(std::move(e));
+    script_.events.clear();
+    if (script_.screen) in.screen_rect = tk::Rect({0, 0}, *script_.screen);
     return in;
   }
   void apply_output(tk::NativeWindow& w, const tk::PlatformOutput& o) override { inner_->apply_output(w, o); }
@@ -47,7 +57,7 @@ class ScriptedBridge : public tk::WindowBridge {
 
  private:
   std::unique_ptr<tk::WindowBridge> inner_;
-  std::vector<tk::Event>& script_;
+  Script& script_;
 };
 
 struct Job {
@@ -55,12 +65,15 @@ struct Job {
   Variant variant;
 };
 
+// The toolkit draws a screen smaller than the window into the window's lower-left corner (the
+// graphics card counts rows from the bottom).
 tk::ColorImage crop(const tk::ColorImage& image, std::uint32_t width, std::uint32_t height) {
   width = std::min(width, image.width);
   height = std::min(height, image.height);
   tk::ColorImage out{width, height, {}};
   out.rgba.reserve(std::size_t(width) * height * 4);
-  for (std::uint32_t y = 0; y < height; ++y) {
+  const std::uint32_t top = image.height - height;
+  for (std::uint32_t y = top; y < image.height; ++y) {
     const auto* row = image.rgba.data() + std::size_t(y) * image.width * 4;
     out.rgba.insert(out.rgba.end(), row, row + std::size_t(width) * 4);
   }
@@ -69,10 +82,10 @@ tk::ColorImage crop(const tk::ColorImage& image, std::uint32_t width, std::uint3
 
 class Gallery : public tk::App {
  public:
-  Gallery(tk::Context& ctx, std::vector<Job> jobs, std::filesystem::path out, std::vector<tk::Event>& script,
-          int& written)
+  Gallery(tk::Context& ctx, std::vector<Job> jobs, std::filesystem::path out, Script& script, int& written)
       : jobs_(std::move(jobs)), out_(std::move(out)), script_(script), written_(written) {
     theme::set_fonts(ctx);
+    images::store_toolkit_context(ui::picture_loader_toolkit(ctx.handle()));
   }
 
   void update(tk::Context& ctx) override {
@@ -95,7 +108,7 @@ class Gallery : public tk::App {
     }
     const Job& job = jobs_[next_];
     const tk::Rect rect = tk::Rect::from_min_size({0, 0}, job.scene->size);
-    screens::SceneFrame f{ctx, palette_, job.variant, index_, rect, script_};
+    screens::SceneFrame f{ctx, palette_, job.variant, index_, rect, script_.events};
     run_->frame(f);
     if (!waiting_ && index_ + 1 >= job.scene->frames) {
       ctx.send_viewport_cmd(tk::cmd::Screenshot{});
@@ -112,7 +125,8 @@ class Gallery : public tk::App {
     ctx.set_zoom_factor(job.variant.pixels_per_point);
     ctx.memory().clear_focus();
     // The pointer of the previous scene is gone.
-    script_.push_back(tk::ev::PointerGone{});
+    script_.events.push_back(tk::ev::PointerGone{});
+    script_.screen = job.scene->size;
     run_ = job.scene->start(ctx, job.variant);
     index_ = 0;
     tk::central_panel(ctx, palette_.bg, 0, [](tk::Ui&) {});
@@ -133,7 +147,7 @@ class Gallery : public tk::App {
 
   std::vector<Job> jobs_;
   std::filesystem::path out_;
-  std::vector<tk::Event>& script_;
+  Script& script_;
   int& written_;
   std::size_t next_ = 0;
   std::unique_ptr<screens::SceneRun> run_;
@@ -192,7 +206,7 @@ int main(int argc, char** argv) {
   options.viewport.resizable = false;
   options.max_frames = jobs.size() * 12 + 20;
   options.max_seconds = 30;
-  std::vector<tk::Event> script;
+  Script script;
   auto window_bridge = wb::sdl_bridge_factory(options.viewport);
   options.make_bridge = [&script, window_bridge](tk::Context& ctx, tk::NativeWindow& w) {
     return std::make_unique<ScriptedBridge>(window_bridge(ctx, w), script);

@@ -70,5 +70,6 @@ const std::vector<Scene>& all_scenes();
 // The scene groups (one function per file).
 void add_kit_scenes(std::vector<Scene>& out);
 void add_toolkit_scenes(std::vector<Scene>& out);
+void add_parts_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

@@ -58,6 +58,7 @@ const std::vector<Scene>& all_scenes() {
   static const std::vector<Scene> scenes = [] {
     std::vector<Scene> out;
     add_kit_scenes(out);
+    add_parts_scenes(out);
     add_toolkit_scenes(out);
     return out;
   }();

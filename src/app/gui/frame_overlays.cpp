@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "i18n/translate.hpp"
+#include "bidi_edit/bidi_display.hpp"
+#include "richtext/translated_display.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/layout_job.hpp"
 #include "toolkit/widgets.hpp"
@@ -103,18 +104,18 @@ tk::Rect draw_dialog_frame(tk::Context& ctx, const theme::Palette& palette, tk::
         const auto r = tk::Rect::from_min_size(pos, size);
         ui.painter().shadow(r, 18.0f, palette.shadow, 32.0f);
         ui.painter().rect(r, 18.0f, palette.raised, {1.0f, palette.border});
-        left_text(
-            ui.painter(), r.min.x + margin, r.min.y + margin + 10.0f,
-            text(ctx, i18n::translate(kNames[dialog.kind.index()]), font(ctx, "medium", 16.0f), palette.text),
-            palette.text);
+        left_text(ui.painter(), r.min.x + margin, r.min.y + margin + 10.0f,
+                  text(ctx, richtext::translated_visual(kNames[dialog.kind.index()]),
+                       font(ctx, "medium", 16.0f), palette.text),
+                  palette.text);
       });
   return tk::Rect::from_min_size(pos, size);
 }
 
 bool draw_update_banner(tk::Context& ctx, const theme::Palette& palette) {
   bool clicked = false;
-  const auto label =
-      text(ctx, i18n::translate("A new version is ready"), tk::FontId::proportional(13.5f), palette.text);
+  const auto label = text(ctx, richtext::translated_visual("A new version is ready"),
+                          tk::FontId::proportional(13.5f), palette.text);
   const tk::Vec2 size{label->size().x + 128.0f, 36.0f};
   tk::Area(tk::Id("update-banner"))
       .order(tk::Order::Foreground)
@@ -134,10 +135,12 @@ bool draw_update_banner(tk::Context& ctx, const theme::Palette& palette) {
                                            : palette.primary;
         p.rect_filled(button, 13.0f, fill);
         centred_text(p, button.center(),
-                     text(ctx, i18n::translate("Restart"), font(ctx, "regular", 13.5f), palette.on_primary),
+                     text(ctx, richtext::translated_visual("Restart"), font(ctx, "regular", 13.5f),
+                          palette.on_primary),
                      palette.on_primary);
-        tk::on_hover_text(response, i18n::translate("Restarts the app on the new version (also happens by "
-                                                    "itself next time you close it)"));
+        richtext::hover_translated(response,
+                                   "Restarts the app on the new version (also happens by itself next "
+                                   "time you close it)");
         clicked = response.clicked();
       });
   return clicked;
@@ -158,11 +161,12 @@ int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, con
         p.rect(r, 16.0f, palette.raised, {1.0f, palette.border});
         p.circle_filled(pos + tk::Vec2{42, 42}, 26.0f, palette.button);
         left_text(p, pos.x + 84.0f, pos.y + 30.0f,
-                  text(ctx, caller.name, font(ctx, "medium", 16.0f), palette.text), palette.text);
-        left_text(
-            p, pos.x + 84.0f, pos.y + 52.0f,
-            text(ctx, i18n::translate("is calling you…"), tk::FontId::proportional(13.5f), palette.text_dim),
-            palette.text_dim);
+                  text(ctx, bidi::to_visual(caller.name), font(ctx, "medium", 16.0f), palette.text),
+                  palette.text);
+        left_text(p, pos.x + 84.0f, pos.y + 52.0f,
+                  text(ctx, richtext::translated_visual("is calling you…"), tk::FontId::proportional(13.5f),
+                       palette.text_dim),
+                  palette.text_dim);
         const float width = (kCallCardSize.x - 42.0f) / 2.0f;
         const float top = r.max.y - 16.0f - 38.0f;
         const auto no = tk::Rect::from_min_size({pos.x + 16.0f, top}, {width, 38.0f});
@@ -171,7 +175,8 @@ int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, con
         const auto yes_r = ui.interact(yes, tk::Id("ring-yes"), tk::Sense::click_only());
         p.rect_filled(no, 10.0f, scaled(palette.danger, no_r.hovered ? 0.24f : 0.14f));
         centred_text(p, no.center() + tk::Vec2{8, 0},
-                     text(ctx, i18n::translate("Decline"), tk::FontId::proportional(14.5f), palette.danger),
+                     text(ctx, richtext::translated_visual("Decline"), tk::FontId::proportional(14.5f),
+                          palette.danger),
                      palette.danger);
         auto join_fill = palette.online;
         if (yes_r.hovered) {
@@ -179,9 +184,10 @@ int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, con
           join_fill = tk::Color32::from_rgba_premultiplied(c.r(), c.g(), c.b(), 230);
         }
         p.rect_filled(yes, 10.0f, join_fill);
-        centred_text(p, yes.center() + tk::Vec2{8, 0},
-                     text(ctx, i18n::translate("Join"), font(ctx, "medium", 14.5f), tk::Color32::kWhite),
-                     tk::Color32::kWhite);
+        centred_text(
+            p, yes.center() + tk::Vec2{8, 0},
+            text(ctx, richtext::translated_visual("Join"), font(ctx, "medium", 14.5f), tk::Color32::kWhite),
+            tk::Color32::kWhite);
         if (no_r.clicked()) answer = 1;
         if (yes_r.clicked()) answer = 2;
       });
@@ -197,7 +203,9 @@ void draw_flash_line(tk::Context& ctx, const theme::Palette& palette, std::optio
   }
   ctx.request_repaint_after(kFlashRepaint);
   const auto screen = ctx.screen_rect();
-  const auto g = text(ctx, flash->text, tk::FontId::proportional(13.5f), palette.text);
+  // Flashes are kept in English and shown in the language of the moment.
+  const auto g =
+      text(ctx, richtext::translated_visual(flash->text), tk::FontId::proportional(13.5f), palette.text);
   const tk::Vec2 size{g->size().x + 28.0f, 32.0f};
   const tk::Vec2 pos{screen.center().x - size.x / 2.0f, screen.max.y - 24.0f - size.y};
   tk::Area(tk::Id("flash-line"))

@@ -10,6 +10,7 @@
 #include "images/picture_cache.hpp"
 #include "images/picture_decode.hpp"
 #include "resources/embedded_icon.hpp"
+#include "service/base_url.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"
@@ -26,6 +27,7 @@ class ToolkitUiHost : public UiHost {
   explicit ToolkitUiHost(tk::Context& ctx) : ctx_(ctx), handle_(ctx.handle()) {}
   void install_fonts() override { theme::set_fonts(ctx_); }
   void share_with_picture_loaders() override {
+    images::set_picture_base_url(svc::cached_base_url());
     images::store_toolkit_context(ui::picture_loader_toolkit(handle_));
   }
   std::optional<bool> system_theme_dark() override {

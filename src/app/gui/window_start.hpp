@@ -9,6 +9,12 @@
 
 namespace app {
 
+class UiHost;
+
+// The application object's view of the window's toolkit context: fonts, theme, repaints, and
+// the picture loaders' uploads through its texture manager.
+std::shared_ptr<UiHost> make_toolkit_ui_host(tk::Context& ctx);
+
 // The embedded window icon decoded to RGBA; none when it does not decode.
 std::shared_ptr<const tk::IconData> window_icon();
 

@@ -123,7 +123,8 @@ async def handoff(request: web.Request) -> web.Response:
     session = store.take_handoff(request.match_info["token"])
     if session is None:
         return web.Response(status=403, text="This call link has expired.", content_type="text/plain")
-    response = web.HTTPFound(safe_target(request.query.get("to", "/")))
+    # The target is a path of the service's own site, which lives below the base path.
+    response = web.HTTPFound(store.base_path + safe_target(request.query.get("to", "/")))
     set_session_cookie(response, session)
     raise response
 

@@ -171,7 +171,9 @@ class Recorder:
                     answer = await self.apply(fault, request)
                     if answer is not None:
                         return self.answered(entry, answer)
-            if not control and request.method in ("GET", "HEAD") and request.path in request.app["updates"].downloads:
+            offer = request.app["updates"]
+            if not control and request.method in ("GET", "HEAD") and (
+                    request.path in offer.downloads or request.path in offer.files):
                 # A test that puts an update file at a path wants it there, "/" included.
                 answer = await updates.download(request)
                 return self.answered(entry, answer)

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gmock/gmock.h>
+
 #include "app/gui/frame_overlays.hpp"
 #include "chat_app_fixture.hpp"
 #include "notify/balloon_queue.hpp"
@@ -23,7 +25,7 @@ class RecordingWindow : public app::WindowHooks {
     log_->push_back("hide");
   }
   void stop_sound() override { log_->push_back("stop-sound"); }
-  std::optional<unsigned long> find_call_window(const std::string& window_class) override {
+  std::optional<unsigned long> find_call_window(const std::string& window_class, pid_t) override {
     log_->push_back("find " + window_class);
     return 4242;
   }
@@ -348,6 +350,54 @@ TEST_F(FrameTest, RestartOnTheUpdateBannerInstallsInTheForeground) {
   log->clear();
   ASSERT_TRUE(click(a, "update-restart"));
   EXPECT_EQ(*log, (apptest::Log{"install 2027.01.01-0000 hidden=false", "remove-icon 77", "exit 0"}));
+}
+
+// Every text the frame paints, in the order painted.
+struct TextRecorder : tk::PaintSink {
+  std::vector<std::string> texts;
+  void paint(const tk::Shape& shape, const tk::Rect&) override {
+    if (const auto* g = std::get_if<tk::GalleyShape>(&shape)) texts.push_back(g->galley->text());
+  }
+};
+
+// In Hebrew the frame's own overlays are translated and then put in display order, the
+// caller's name reordered as well; the Restart button's hover text too.
+TEST_F(FrameTest, HebrewOverlaysAreTranslatedAndInDisplayOrder) {
+  auto& a = signed_in_app();
+  use_test_clock(a);
+  i18n::set_ui_hebrew(true);
+  a.staged_update = svc::StagedUpdate{};
+  a.users[2] = user(2, "נועה");
+  a.ring = app::Ring{20, 2, now};
+  a.flash = ui::Flash{"Profile saved", now};
+  frame(a);
+  const auto restart = ctx().widget_rect(tk::Id("update-restart"));
+  ASSERT_TRUE(restart);
+  frame(a, false, {tk::ev::PointerMoved{restart->center()}});
+  TextRecorder rec;
+  ctx().set_paint_recorder(&rec);
+  frame(a, false, {tk::ev::PointerMoved{restart->center()}});
+  ctx().set_paint_recorder(nullptr);
+  i18n::set_ui_hebrew(false);
+
+  struct Shown {
+    const char* what;
+    std::string visual;
+  };
+  const Shown shown[] = {
+      {"update banner", "הנכומ השדח הסרג"},
+      {"restart button", "שדחמ הלעפה"},
+      {"restart hover text", "(התוא םירגוסש האבה םעפב דבל םג הרוק הז) השדחה הסרגב היצקילפאה תא שדחמ ליעפמ"},
+      {"flash line", "רמשנ ליפורפה"},
+      {"caller's name", "העונ"},
+      {"is calling", "…ךילא ת/רשקתמ"},
+      {"decline", "הייחד"},
+      {"join", "תופרטצה"},
+  };
+  for (const auto& s : shown) {
+    SCOPED_TRACE(s.what);
+    EXPECT_THAT(rec.texts, testing::Contains(s.visual)) << fmt::format("{}", fmt::join(rec.texts, " | "));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Live events applied to the application state, one table of small worlds.
 
 #include <functional>
+#include <limits>
 
 #include "chat_app_fixture.hpp"
 
@@ -266,6 +267,7 @@ TEST_F(LiveEventsTest, ReadyVoiceRingsInsideItsWindow) {
     std::int64_t since;
     std::optional<std::int64_t> channel;  // where participants land; none: skipped
     bool rings;
+    std::int64_t now = kNow;
   };
   const Case cases[] = {
       {"joined 39,999 ms ago", "20", kNow - 39'999, 20, true},
@@ -274,11 +276,19 @@ TEST_F(LiveEventsTest, ReadyVoiceRingsInsideItsWindow) {
       {"a plus sign before the digits", "+20", kNow - 1, 20, true},
       {"a letter after the digits", "20x", kNow - 1, std::nullopt, false},
       {"a lone minus sign", "-", kNow - 1, std::nullopt, false},
+      {"a sign after the sign", "+-3", kNow - 1, std::nullopt, false},
+      {"two plus signs", "++3", kNow - 1, std::nullopt, false},
+      {"a negative channel is read but is no conversation of mine", "-3", kNow - 1, -3, false},
+      // Near the bounds of the number the age cannot be taken by subtraction.
+      {"joined at the earliest time there is", "20", std::numeric_limits<std::int64_t>::min(), 20, false},
+      {"joined at the latest time there is", "20", std::numeric_limits<std::int64_t>::max(), 20, true},
+      {"the latest time on a clock before 1970", "20", std::numeric_limits<std::int64_t>::max(), 20, true,
+       -1'000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto& a = signed_in_app();
-    a.utc_now_ms = [] { return kNow; };
+    a.utc_now_ms = [now = c.now] { return now; };
     const json ready = {{"t", "ready"},
                         {"me", 1},
                         {"users", {{{"id", 1}, {"name", "me"}, {"handle", "me"}}}},

@@ -36,13 +36,24 @@ TEST(PageBridge, ConsoleMessagesBecomeBridgeCallsOnlyWithTheTag) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto got = callwin::read_bridge_message(c.message);
+    const auto got = callwin::read_bridge_message(c.message, callwin::kBridgeSource);
     ASSERT_EQ(got.has_value(), c.kind.has_value());
     if (got) {
       EXPECT_EQ(got->kind, *c.kind);
       EXPECT_EQ(got->args_json, c.args);
     }
   }
+}
+
+TEST(PageBridge, OnlyTheBridgeScriptSpeaksForThePage) {
+  const std::string state = std::string(callwin::kStateTag) + "[\"x\"]";
+  for (const char* source : {"http://127.0.0.1:8080/", "http://other.example/frame.html", "",
+                             "userscript:other", "userscript:quorb-call-bridge "}) {
+    SCOPED_TRACE(source);
+    EXPECT_FALSE(callwin::read_bridge_message(state, source));
+    EXPECT_FALSE(callwin::read_bridge_message(callwin::kEndedTag, source));
+  }
+  EXPECT_TRUE(callwin::read_bridge_message(state, "userscript:" + std::string(callwin::kBridgeScriptName)));
 }
 
 TEST(PageBridge, StateLine) {

@@ -24,11 +24,13 @@ struct FakeToolkit : images::ToolkitContext {
   std::vector<Upload> uploads;
   int repaints = 0;
   std::uint64_t next_id = 1;
+  bool refuse = false;  // as the toolkit does with pixels that do not match the size
 
   images::TextureHandle upload_picture_texture(std::string_view name, const images::Picture& picture,
                                                const images::TextureOptions& options) override {
     std::lock_guard guard(lock);
     uploads.push_back({std::string(name), {picture.width, picture.height}, options});
+    if (refuse) return {};
     return {next_id++, {picture.width, picture.height}, std::make_shared<int>(0)};
   }
   void request_repaint() override {
@@ -122,6 +124,17 @@ TEST(PictureCache, FailedStaysFailedForItsKeyOnly) {
   EXPECT_TRUE(h.cache.failed("/bad", 128));
   EXPECT_EQ(h.toolkit->uploads.size(), 1u);
   EXPECT_EQ(h.toolkit->repaints, 2);
+}
+
+TEST(PictureCache, ATextureTheToolkitRefusesIsAFailedPicture) {
+  Harness h;
+  h.toolkit->refuse = true;
+  h.cache.store_toolkit_context(h.toolkit);
+  h.cache.get_or_request("/p.png", 128);
+  h.run_jobs();
+  EXPECT_EQ(h.cache.state("/p.png", 128), PictureState::Failed);
+  EXPECT_FALSE(h.cache.get_or_request("/p.png", 128));
+  EXPECT_EQ(h.toolkit->repaints, 1);  // the placeholder is drawn at once
 }
 
 TEST(PictureCache, WithoutToolkitTheResultIsDroppedAndTheEntryStaysLoading) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "i18n/ui_language.hpp"
+#include "toolkit/context.hpp"
 #include "toolkit/galley.hpp"
 
 namespace {
@@ -58,7 +61,9 @@ TEST(TranslatedDisplay, TranslatesThenReordersThenPaintsAtTheAnchor) {
   }
 }
 
-TEST(TranslatedDisplay, AllMembersShowTheSameText) {
+constexpr const char* kMembersVisual = "\xD7\x9D\xD7\x99\xD7\xA8\xD7\x91\xD7\x97";  // םירבח
+
+TEST(TranslatedDisplay, EveryFormPaintsTheTranslatedVisualText) {
   HebrewInterface lang(true);
   tk::Fonts fonts;
   fonts.begin_frame(1.0f);
@@ -73,10 +78,66 @@ TEST(TranslatedDisplay, AllMembersShowTheSameText) {
   richtext::layout_translated_fmt(painter, fonts, {}, tk::Align2::left_top(), owned, font,
                                   tk::Color32::kWhite);
   ASSERT_EQ(rec.galleys.size(), 3u);
-  for (const auto& g : rec.galleys) EXPECT_EQ(g.galley->text(), richtext::translated_visual("Members"));
-  // A response without a context (nothing hovered) comes back as it was.
-  const tk::Response r;
-  EXPECT_EQ(richtext::hover_translated(r, "Members").id, r.id);
+  for (const auto& g : rec.galleys) EXPECT_EQ(g.galley->text(), kMembersVisual);
+  EXPECT_EQ(richtext::translated_visual("Members"), kMembersVisual);
+}
+
+// The hover text of a hovered widget, painted through a real context: every form shows the
+// translation in display order, and nothing shows while the widget is not hovered.
+TEST(TranslatedDisplay, HoverTextIsTranslatedAndReordered) {
+  using Hover = std::function<tk::Response(const tk::Response&)>;
+  struct Case {
+    const char* name;
+    bool hebrew;
+    bool pointer_over;
+    Hover hover;
+    std::optional<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"hebrew, by view", true, true,
+       [](const tk::Response& r) { return richtext::hover_translated(r, "Members"); }, kMembersVisual},
+      {"hebrew, owned string", true, true,
+       [](const tk::Response& r) { return richtext::hover_translated_string(r, std::string("Members")); },
+       kMembersVisual},
+      {"hebrew, formatted", true, true,
+       [](const tk::Response& r) { return richtext::hover_translated_fmt(r, std::string("Members")); },
+       kMembersVisual},
+      {"english keeps the text", false, true,
+       [](const tk::Response& r) { return richtext::hover_translated(r, "Members"); }, "Members"},
+      {"a right-to-left name is reordered in english too", false, true,
+       [](const tk::Response& r) { return richtext::hover_translated(r, "(\xD7\x90\xD7\x91)"); },
+       "(\xD7\x91\xD7\x90)"},
+      {"not hovered: no hover text", true, false,
+       [](const tk::Response& r) { return richtext::hover_translated(r, "Members"); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HebrewInterface lang(c.hebrew);
+    tk::Context ctx;
+    Recorder rec;
+    const tk::Rect widget = tk::Rect::from_min_size({20, 20}, {80, 30});
+    tk::Id returned;
+    auto draw = [&](tk::Context& cx) {
+      tk::Area(tk::Id("area")).fixed_pos({0, 0}).fixed_size({300, 200}).show(cx, [&](tk::Ui& ui) {
+        const auto r = ui.interact(widget, tk::Id("widget"), tk::Sense::click_only());
+        returned = c.hover(r).id;
+      });
+    };
+    auto frame = [&](double time) {
+      tk::RawInput in;
+      in.screen_rect = tk::Rect({0, 0}, {800, 600});
+      in.time = time;
+      in.events.push_back(tk::ev::PointerMoved{c.pointer_over ? widget.center() : tk::Vec2{250, 150}});
+      ctx.run(std::move(in), draw);
+    };
+    frame(1.0);
+    ctx.set_paint_recorder(&rec);
+    frame(1.1);
+    EXPECT_EQ(returned, tk::Id("widget"));  // the response comes back as it was
+    std::optional<std::string> shown;
+    for (const auto& g : rec.galleys) shown = g.galley->text();
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 }  // namespace

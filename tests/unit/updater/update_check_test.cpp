@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "updater/manifest.hpp"
 #include "updater/update_check.hpp"
 #include "updater_fixture.hpp"
 
@@ -186,6 +187,32 @@ TEST_F(UpdateCheckTest, ADownloadThatDoesNotMatchIsDropped) {
     EXPECT_FALSE(fs::exists(part()));
     EXPECT_FALSE(fs::exists(fresh()));
   }
+}
+
+TEST_F(UpdateCheckTest, AnOverLongDownloadIsReadOnlyUpToOneByteOverTheLimit) {
+  // The partial file really takes 200 MiB on disk for a moment.
+  std::error_code ec;
+  if (fs::space(temp_.path(), ec).available < 2 * updater::kMaxUpdateSize) {
+    GTEST_SKIP() << "not enough free disk space for a 200 MiB download";
+  }
+  const fs::path big = temp_.path() / "big";
+  { std::ofstream(big, std::ios::binary); }
+  fs::resize_file(big, updater::kMaxUpdateSize + 4096);  // sparse: zeros
+  service_->call("POST", "/_test/update",
+                 {{"manifest",
+                   {{"build", kNewer},
+                    {"url", "/dl/big"},
+                    {"sha256", std::string(64, '0')},
+                    {"size", updater::kMaxUpdateSize}}},
+                  {"files", {{"/dl/big", big.string()}}}});
+  updater::Sha256 zeros;
+  const std::string block(65536, '\0');
+  std::uint64_t left = updater::kMaxUpdateSize + 1;
+  for (; left >= block.size(); left -= block.size()) zeros.add(block.data(), block.size());
+  zeros.add(block.data(), left);
+  EXPECT_EQ(describe(check()), fmt::format("failed: download didn't match (size 209715201/209715200, sha {})",
+                                           zeros.finish_hex()));
+  EXPECT_FALSE(fs::exists(part()));
 }
 
 TEST_F(UpdateCheckTest, AMatchingNewFileIsUsedWithoutDownloading) {
