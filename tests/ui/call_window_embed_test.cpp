@@ -147,8 +147,9 @@ TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
   EXPECT_EQ(size->width, 980);
   EXPECT_EQ(size->height, 680);
   EXPECT_EQ(x_.property(window, "_NET_WM_NAME"), "Voice \xc2\xb7 Group");
-  EXPECT_EQ(x_.property(window, "_GTK_THEME_VARIANT"), "dark");
-  EXPECT_FALSE(x_.property(window, "_NET_WM_ICON").empty());
+  // Found by its class as soon as that is set; the frame and the icon follow.
+  EXPECT_TRUE(eventually([&] { return x_.property(window, "_GTK_THEME_VARIANT") == "dark"; }));
+  EXPECT_TRUE(eventually([&] { return !x_.property(window, "_NET_WM_ICON").empty(); }));
 
   const auto [wx, wy] = x_.on_screen(window);
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == 0x1E1F22u; }))

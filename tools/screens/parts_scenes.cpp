@@ -14,6 +14,7 @@
 #include "toolkit/area.hpp"
 #include "ui/avatars.hpp"
 #include "ui/flash_line.hpp"
+#include "ui/popup_host.hpp"
 #include "ui/styled_paragraph.hpp"
 #include "ui/text_field.hpp"
 #include "ui/widgets.hpp"
@@ -185,6 +186,33 @@ void paragraphs(tk::Ui& ui, SceneFrame& f) {
   }
 }
 
+// A popup opened from a marked anchor, with a few menu rows standing in for its contents.
+class PopupRun : public SceneRun {
+ public:
+  explicit PopupRun(ui::Popup popup) : popup_(std::move(popup)) {}
+  void frame(SceneFrame& f) override {
+    tk::central_panel(f.ctx, f.palette.bg, 0, [&](tk::Ui& ui) {
+      caption(ui, {kMargin, kMargin}, "The anchor is the ring; the popup keeps 8 points inside the window",
+              f.palette);
+      ui.painter().circle_stroke({popup_.anchor_x, popup_.anchor_y}, 5, {1.5f, f.palette.accent});
+    });
+    if (!popup_open_) popup_open_ = popup_;
+    ui::popup_host(f.ctx, f.palette, popup_open_, [&](tk::Ui& ui, ui::Popup&) {
+      for (const char* item : {"Copy text", "Reply", "Add reaction", "Delete message"}) {
+        const Rect row = ui.allocate_space({ui.available_width(), 34});
+        const auto r = ui::clickable_area_text_text(ui, row, "scene-item", item);
+        if (r.hovered) ui.painter().rect_filled(row, 8, f.palette.hover);
+        richtext::layout_translated(ui.painter(), ui.ctx().fonts(), row.min + Vec2{12, 17},
+                                    tk::Align2{0, 0.5f}, item, tk::FontId::proportional(14), f.palette.text);
+      }
+    });
+  }
+
+ private:
+  ui::Popup popup_;
+  std::optional<ui::Popup> popup_open_;
+};
+
 }  // namespace
 
 void add_parts_scenes(std::vector<Scene>& out) {
@@ -199,6 +227,24 @@ void add_parts_scenes(std::vector<Scene>& out) {
   out.push_back(ui_scene("paragraphs",
                          "styled paragraphs: English, Hebrew with brackets and Latin, mixed pieces",
                          {380, 360}, paragraphs));
+  const struct {
+    const char* name;
+    const char* about;
+    ui::Popup popup;
+  } popups[] = {
+      {"popup-right-edge",
+       "a menu opened at the right edge, shifted left",
+       {ui::Popup::GroupMenu{1}, 560, 80}},
+      {"popup-bottom",
+       "a menu opened near the bottom, above its anchor",
+       {ui::Popup::MessageMenu{}, 120, 330}},
+      {"popup-emoji", "the emoji picker, left of and above its anchor", {ui::Popup::EmojiPicker{}, 480, 330}},
+  };
+  for (const auto& p : popups) {
+    out.push_back({p.name, p.about, {600, 380}, 5, [popup = p.popup](tk::Context&, const Variant&) {
+                     return std::make_unique<PopupRun>(popup);
+                   }});
+  }
   out.push_back({"flash", "the flash pill above a dialog", {640, 400}, 5, [](tk::Context&, const Variant&) {
                    return std::make_unique<FlashRun>();
                  }});

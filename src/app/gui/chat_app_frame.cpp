@@ -17,6 +17,7 @@
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
 #include "ui/flash_line.hpp"
+#include "ui/popup_host.hpp"
 #include "ui/ui_map_file.hpp"
 
 namespace app {
@@ -158,6 +159,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto screen = ctx.screen_rect();
   const bool email_check = !me && awaiting_verification;
   draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
+  // On every screen, signed out too; the kinds' contents come with their menus and panels.
+  ui::popup_host(ctx, palette, popup, [](tk::Ui&, ui::Popup&) {});
   if (email_check) {
     ui::show_flash(ctx, palette, flash, now);
   } else {
@@ -239,11 +242,11 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
     launch_call_window(std::nullopt, kMainWindowTitle, "");
   }
 
-  // 15.5 The voice bar's rectangle counts only in the frame that drew it.
-  const auto bar = voice_bar_rect;
-  voice_bar_rect.reset();
+  // 15.5 The call area's rectangle counts only in the frame that drew it.
+  const auto bar = call_window_rect;
+  call_window_rect.reset();
 
-  // 15.6 The call window sits over the voice bar.
+  // 15.6 The call window sits over the conversation pane's call area.
   if (!call_session) return;
   ctx.request_repaint_after(kCallRepaint);
   auto& call = *call_session;

@@ -314,12 +314,12 @@ TEST_F(CallsTest, JoiningTheRingingCallStopsTheRing) {
 TEST_F(CallsTest, OpeningTheDevicePanelListsAnew) {
   auto& a = app_with_places();
   a.devices = calls::DeviceLists{{"old"}, {}};
-  a.popup = ui::Popup{"user-card", 2, 1, 1};
+  a.popup = ui::Popup{ui::Popup::UserCard{2}, 1, 1};
   a.open_device_menu(false, 30, 700);
   EXPECT_FALSE(a.devices.has_value());
   ASSERT_TRUE(a.popup.has_value());
-  EXPECT_EQ(a.popup->kind, app::kDevicesPanelPopup);
-  EXPECT_EQ(a.popup->subject, app::kOutputDevices);
+  ASSERT_TRUE(a.popup->as<ui::Popup::DevicesPanel>());
+  EXPECT_EQ(a.popup->as<ui::Popup::DevicesPanel>()->kind, ui::Popup::DeviceKind::Output);
   EXPECT_EQ(a.popup->anchor_y, 700);
   EXPECT_EQ(workers->named("list_devices").size(), 1u);
   a.handle_event(Event::DevicesListed{{"Mic"}, {"Speakers"}}, true);
