@@ -70,9 +70,6 @@ struct PendingUpload {
 
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
-// The devices panel popup; its subject tells which devices it lists.
-inline constexpr const char* kDevicesPanelPopup = "devices";
-inline constexpr std::int64_t kInputDevices = 0, kOutputDevices = 1;
 
 struct EmailForm {
   std::string code;
@@ -159,6 +156,7 @@ class ChatApp {
   void start_sign_in(bool guest);
   void start_session_check();
   void start_join_by_invite(std::string code);
+  void start_invite_preview(std::string code);
   void start_open_dm(std::int64_t user_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
   // "Load older messages": asks once per channel for the page before the oldest loaded one.

@@ -153,7 +153,7 @@ void ChatApp::set_flash(std::string text) {
 }
 
 void ChatApp::open_dm(std::int64_t channel_id) {
-  if (call_session) call_session->remembered_place.reset();
+  if (call_session) call_session->place.reset();
   if (open_channel != channel_id) {
     const auto read = read_positions.find(channel_id);
     if (read != read_positions.end() && unread_count(channel_id) >= 1) {

@@ -192,9 +192,9 @@ TEST_F(ChatAppTest, OpeningAConversation) {
 TEST_F(ChatAppTest, OpeningAConversationForgetsTheCallsPlace) {
   auto& a = signed_in_app();
   a.call_session.emplace();
-  a.call_session->remembered_place = calls::CallPlace{2, 3, 4};
+  a.call_session->place = calls::CallPlace{2, 3, 4};
   a.open_dm(4);
-  EXPECT_FALSE(a.call_session->remembered_place.has_value());
+  EXPECT_FALSE(a.call_session->place.has_value());
 }
 
 }  // namespace
