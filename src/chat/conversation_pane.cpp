@@ -187,14 +187,6 @@ tk::Color32 drop_fill(const theme::Palette& p) {
   return tk::Color32::from_rgba_unmultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
 }
 
-void drop_overlay(tk::Ui& ui, const tk::Rect& pane, const theme::Palette& p) {
-  const tk::Rect r = pane.shrink(kDropInset);
-  ui.painter().rect_filled(r, kDropRounding, drop_fill(p));
-  ui.painter().rect_stroke(r, kDropRounding, tk::Stroke{2.0f, p.border_strong});
-  richtext::layout_translated(ui.painter(), ui.ctx().fonts(), r.center(), tk::Align2::center_center(),
-                              "Drop files to upload", theme::font_regular(18), p.text);
-}
-
 std::string trimmed(std::string_view text) {
   const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!text.empty() && space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -217,6 +209,14 @@ std::string message_path(std::int64_t id) {
 }
 
 }  // namespace
+
+void drop_overlay(tk::Ui& ui, const tk::Rect& pane, const theme::Palette& p) {
+  const tk::Rect r = pane.shrink(kDropInset);
+  ui.painter().rect_filled(r, kDropRounding, drop_fill(p));
+  ui.painter().rect_stroke(r, kDropRounding, tk::Stroke{2.0f, p.border_strong});
+  richtext::layout_translated(ui.painter(), ui.ctx().fonts(), r.center(), tk::Align2::center_center(),
+                              "Drop files to upload", theme::font_regular(18), p.text);
+}
 
 float stand_in_composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::int64_t /*channel_id*/,
                         const std::string& hint, const std::optional<svc::User>& /*me*/) {

@@ -16,6 +16,7 @@
 #include "app/chat_app.hpp"
 #include "chat/message_list.hpp"
 #include "chat/pane_request.hpp"
+#include "theme/palette.hpp"
 #include "toolkit/geometry.hpp"
 #include "toolkit/ui.hpp"
 
@@ -52,6 +53,9 @@ void apply_pane_requests(app::ChatApp& app, tk::Context& ctx, std::int64_t chann
 // untrimmed; none for any other text.
 std::optional<std::string> invite_code_from_link(std::string_view link);
 std::optional<std::string> invite_code_from_link(std::string_view link, std::string_view base_url);
+
+// The cover shown over the pane while files are dragged over the window.
+void drop_overlay(tk::Ui& ui, const tk::Rect& pane, const theme::Palette& palette);
 
 // The typing notice for these names (empty: none).
 std::string typing_text(const std::vector<std::string>& names);
