@@ -12,43 +12,13 @@
 #include "dialogs/menus.hpp"
 #include "i18n/ui_language.hpp"
 #include "scene.hpp"
+#include "tests/support/idle_workers.hpp"
 #include "toolkit/area.hpp"
 #include "ui/popup_host.hpp"
 
 namespace screens {
 
 namespace {
-
-// Workers that start nothing: the gallery never reaches the network.
-class NoWorkers : public app::AppWorkers {
- public:
-  void fetch_me(const app::WorkerHandles&) override {}
-  void sign_in(const app::WorkerHandles&, std::string, std::string, std::string, std::string, std::int64_t,
-               bool, bool) override {}
-  void logout(svc::ApiClient) override {}
-  void fetch_country(const app::WorkerHandles&) override {}
-  void load_messages(const app::WorkerHandles&, std::string, std::int64_t, bool) override {}
-  void mark_read(const app::WorkerHandles&, std::int64_t, std::int64_t) override {}
-  void open_dm(const app::WorkerHandles&, std::int64_t) override {}
-  void join_by_invite(const app::WorkerHandles&, std::string) override {}
-  void invite_preview(const app::WorkerHandles&, std::string) override {}
-  void api_call(const app::WorkerHandles&, std::string, std::string) override {}
-  void api_action(const app::WorkerHandles&, std::string, std::string, std::optional<nlohmann::json>,
-                  std::optional<std::string>, bool) override {}
-  void file_picker(const app::WorkerHandles&, svc::PictureTarget, std::int64_t) override {}
-  void upload_picture(const app::WorkerHandles&, svc::PictureTarget, std::int64_t,
-                      std::filesystem::path) override {}
-  void upload_file(const app::WorkerHandles&, std::filesystem::path, std::string, std::uint64_t,
-                   std::uint64_t) override {}
-  void live_session(svc::LiveSessionInputs) override {}
-  void start_call(calls::CallLaunch) override {}
-  void list_devices(const app::WorkerHandles&) override {}
-};
-
-class QuietDesktop : public app::DesktopHooks {
- public:
-  Tray start_tray_thread() override { return {}; }
-};
 
 struct Setup {
   std::int64_t owner = 1;
@@ -69,8 +39,8 @@ std::unique_ptr<app::ChatApp> menu_app(const Setup& s) {
   (void)settings_aside;
   app::AppSetup setup;
   setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<QuietDesktop>();
-  setup.workers = std::make_shared<NoWorkers>();
+  setup.desktop = std::make_shared<support::IdleDesktop>();
+  setup.workers = std::make_shared<support::IdleWorkers>();
   setup.os_ui_is_hebrew = [] { return false; };
   const bool hebrew = i18n::ui_is_hebrew();
   auto a = app::ChatApp::create(std::move(setup));
