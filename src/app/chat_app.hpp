@@ -25,6 +25,7 @@
 #include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
+#include "chat/rich_text_cache.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
@@ -243,6 +244,8 @@ class ChatApp {
   std::optional<ui::Popup> popup;
   std::optional<ui::Flash> flash;
   ui::RowHeightCache row_heights;
+  // Message text laid out by the rows, reused while nothing that shapes it changes.
+  chat::RichTextCache rich_text_cache;
   bool composer_focus = false;
   bool scroll_to_bottom = false;
   // The text of the top bar's group invite number box, kept until a submit succeeds.
