@@ -73,5 +73,6 @@ void add_toolkit_scenes(std::vector<Scene>& out);
 void add_parts_scenes(std::vector<Scene>& out);
 void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
+void add_menu_scenes(std::vector<Scene>& out);
 
 }  // namespace screens
