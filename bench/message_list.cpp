@@ -1,6 +1,7 @@
 // A headless frame of an open conversation of 1,000 messages drawn by the message list inside
 // its scroll area: at rest at the bottom, and while scrolling up by a wheel step each frame.
-// CPU time per frame.
+// CPU time per frame. The first frame of a fresh conversation is measured apart: every row is
+// laid out with no cached height or text.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -53,16 +54,16 @@ struct Conversation {
   }
 };
 
-void run(benchmark::State& state, bool scrolling) {
-  Conversation c;
-  tk::Context ctx;
-  theme::set_fonts(ctx);
-  const auto p = theme::Palette::dark();
-  theme::apply_visuals(p, ctx);
+// One frame of the list in its scroll area.
+struct Frame {
+  Conversation& c;
+  tk::Context& ctx;
+  const theme::Palette& p;
   double t = 1.0;
   bool up = true;
   int steps = 0;
-  auto frame = [&] {
+
+  void operator()(bool scrolling) {
     tk::RawInput in;
     in.screen_rect = tk::Rect({0, 0}, {1120, 760});
     in.time = t += 1.0 / 60.0;
@@ -83,11 +84,44 @@ void run(benchmark::State& state, bool scrolling) {
       });
     });
     ctx.textures().take_delta();
-  };
+  }
+};
+
+void run(benchmark::State& state, bool scrolling) {
+  Conversation c;
+  tk::Context ctx;
+  theme::set_fonts(ctx);
+  const auto p = theme::Palette::dark();
+  theme::apply_visuals(p, ctx);
+  Frame frame{c, ctx, p};
   c.app->scroll_to_bottom = true;
-  frame();
-  frame();
-  for (auto _ : state) frame();
+  frame(false);
+  frame(false);
+  for (auto _ : state) frame(scrolling);
+}
+
+// The first frame of a conversation just opened: nothing cached yet, fonts already loaded.
+void BM_MessageList1000FirstLayout(benchmark::State& state) {
+  const auto p = theme::Palette::dark();
+  tk::Context ctx;
+  theme::set_fonts(ctx);
+  theme::apply_visuals(p, ctx);
+  {
+    Conversation warm;
+    Frame frame{warm, ctx, p};
+    frame(false);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = std::make_unique<Conversation>();
+    c->app->scroll_to_bottom = true;
+    Frame frame{*c, ctx, p, 100.0 + state.iterations()};
+    state.ResumeTiming();
+    frame(false);
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
 }
 
 void BM_MessageList1000AtRest(benchmark::State& state) {
@@ -98,5 +132,6 @@ void BM_MessageList1000Scrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageList1000AtRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageList1000Scrolling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageList1000FirstLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
