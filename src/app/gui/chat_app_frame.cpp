@@ -160,7 +160,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const bool email_check = !me && awaiting_verification;
   draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
-  ui::popup_host(ctx, palette, popup, [](tk::Ui&, ui::Popup&) {});
+  ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
+    // May close the popup: nothing below touches `open` afterwards.
+    if (const auto* panel = open.as<ui::Popup::DevicesPanel>()) audio_devices_dialog(ui, panel->kind);
+  });
   if (email_check) {
     ui::show_flash(ctx, palette, flash, now);
   } else {
