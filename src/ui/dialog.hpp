@@ -13,6 +13,30 @@
 
 namespace ui {
 
+// What a confirmation dialog's confirm button runs. The kinds have no member initialisers, so
+// that the variant can be default-built inside this struct; `Kind{}` is DeleteMessage with id 0.
+struct ConfirmAction {
+  struct DeleteMessage {
+    std::int64_t message;
+  };
+  struct DeleteChannel {
+    std::int64_t channel;
+  };
+  struct DeleteGroup {
+    std::int64_t group;
+  };
+  struct LeaveGroup {
+    std::int64_t group;
+  };
+  struct RemoveMember {
+    bool ban;
+    std::int64_t group;
+    std::int64_t user;
+  };
+  using Kind = std::variant<DeleteMessage, DeleteChannel, DeleteGroup, LeaveGroup, RemoveMember>;
+  Kind kind;
+};
+
 // The open modal dialog with the form state the application writes into it. The dialogs
 // themselves add their own fields; the order of the kinds is fixed.
 struct Dialog {
@@ -52,9 +76,15 @@ struct Dialog {
     std::int64_t channel_id = 0;
     std::string error;
   };
-  struct Confirm {};
+  struct Confirm {
+    std::string title;
+    std::string text;
+    std::string button;
+    ConfirmAction action;
+  };
   struct PictureViewer {
     std::string source;
+    std::string title;
   };
   struct Invitation {
     std::string code;
