@@ -9,6 +9,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
+#include "chat/main_layout.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
@@ -158,7 +159,11 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto palette = theme::Palette::of(dark_theme);
   const auto screen = ctx.screen_rect();
   const bool email_check = !me && awaiting_verification;
-  draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
+  if (me) {
+    chat::show_main_layout(*this, ctx, palette);
+  } else {
+    draw_screen_placeholder(ctx, palette, email_check ? "email check" : "signed out");
+  }
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
   ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
     // May close the popup: nothing below touches `open` afterwards.
