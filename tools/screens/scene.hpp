@@ -73,6 +73,7 @@ void add_toolkit_scenes(std::vector<Scene>& out);
 void add_parts_scenes(std::vector<Scene>& out);
 void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
+void add_menu_scenes(std::vector<Scene>& out);
 void add_devices_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

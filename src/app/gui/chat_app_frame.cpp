@@ -10,6 +10,7 @@
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
 #include "chat/main_layout.hpp"
+#include "dialogs/menus.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
@@ -166,8 +167,12 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   }
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
   ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
-    // May close the popup: nothing below touches `open` afterwards.
-    if (const auto* panel = open.as<ui::Popup::DevicesPanel>()) audio_devices_dialog(ui, panel->kind);
+    // May close or replace the popup: nothing touches `open` afterwards.
+    if (const auto* panel = open.as<ui::Popup::DevicesPanel>()) {
+      audio_devices_dialog(ui, panel->kind);
+    } else {
+      dialogs::menu_contents(*this, ui, open);
+    }
   });
   if (email_check) {
     ui::show_flash(ctx, palette, flash, now);
