@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   options.viewport.inner_size = largest * top_scale;
   options.viewport.resizable = false;
   options.max_frames = jobs.size() * 12 + 20;
-  options.max_seconds = 30;
+  options.max_seconds = 120;  // the whole gallery, on a busy machine
   Script script;
   auto window_bridge = wb::sdl_bridge_factory(options.viewport);
   options.make_bridge = [&script, window_bridge](tk::Context& ctx, tk::NativeWindow& w) {

@@ -186,14 +186,17 @@ std::vector<RowSpec> block_rows() {
   return out;
 }
 
-std::vector<RowSpec> picture_rows() {
+std::vector<RowSpec> picture_rows(bool shown) {
   std::vector<RowSpec> out;
+  if (shown) {
+    auto loaded = text(22, 3, "Shown:", 25);
+    loaded.attachments.push_back(file("p2", "image/jpeg", "shelf.jpg", 480'000));
+    out.push_back({loaded, false, RowSpec::Pictures::Loaded});
+    return out;
+  }
   auto loading = text(21, 2, "Still loading:", 30);
   loading.attachments.push_back(file("p1", "image/png", "cover.png", 120'000));
   out.push_back({loading, false, RowSpec::Pictures::Loading});
-  auto loaded = text(22, 3, "Shown:", 25);
-  loaded.attachments.push_back(file("p2", "image/jpeg", "shelf.jpg", 480'000));
-  out.push_back({loaded, false, RowSpec::Pictures::Loaded});
   auto failed = text(23, 5, "Could not be loaded:", 20);
   failed.attachments.push_back(file("p3", "image/png", "broken.png", 64));
   out.push_back({failed, false, RowSpec::Pictures::Failed});
@@ -243,8 +246,10 @@ void add_row_scenes(std::vector<Scene>& out) {
   out.push_back(rows_scene("rows-blocks",
                            "code block, quote, hidden spoiler, Hebrew with a quote, emoji only", {820, 560},
                            block_rows()));
-  out.push_back(
-      rows_scene("rows-pictures", "a picture loading, shown and failed", {820, 860}, picture_rows()));
+  out.push_back(rows_scene("rows-pictures", "a picture loading (spinner) and one that failed (no spinner)",
+                           {820, 560}, picture_rows(false)));
+  out.push_back(rows_scene("rows-picture-shown", "a loaded picture at its display size", {820, 320},
+                           picture_rows(true)));
   out.push_back(rows_scene("rows-files", "file cards with their sizes, a long name, a message of files only",
                            {820, 420}, file_rows()));
   out.push_back(rows_scene("rows-reactions", "reaction chips, mine highlighted, a row of many", {820, 300},
