@@ -67,7 +67,7 @@ struct PendingUpload {
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
 
-struct EmailForm {
+struct EmailCheckForm {
   std::string code;
   std::string error;
   bool busy = false;
@@ -151,6 +151,11 @@ class ChatApp {
   // --- actions ---
   void start_sign_in(bool guest);
   void start_session_check();
+  // The e-mail check form: the code is sent as given; a new code comes in the interface language.
+  void start_verify_email(std::string code);
+  void start_resend_code(bool quiet);
+  // The theme the user picked, stored as the setting "theme".
+  void set_theme(bool dark);
   void start_join_by_invite(std::string code);
   void start_open_dm(std::int64_t user_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
@@ -187,7 +192,7 @@ class ChatApp {
 
   // --- account, language and look ---
   std::optional<svc::User> me;
-  std::optional<svc::User> awaiting_verification;
+  std::optional<svc::User> unverified_user;
   bool checking_session = true;
   bool live_connected = false;
   bool language_chosen = false;
@@ -196,9 +201,9 @@ class ChatApp {
   std::int64_t guest_color = 0;
   std::string guest_name, guest_error;
   std::string account_email, account_password, account_name, account_error;
-  bool account_signup = false;
+  bool creating_account = false;
   bool signing_in = false;
-  EmailForm email_form;
+  EmailCheckForm email_check;
 
   // --- service data ---
   std::vector<svc::Server> servers;
@@ -268,8 +273,6 @@ class ChatApp {
   // The process is ending (a termination signal): a close request is no longer turned into
   // hiding to the tray.
   bool quitting = false;
-  // Where the dialog's window was in the previous frame; none in a dialog's first frame.
-  std::optional<tk::Rect> dialog_area_last;
   // Call seams, filled by the calls subsystem: joining a ringing call, and starting a call
   // window (no channel: the standby window) with its title and route.
   std::function<void(std::int64_t channel_id)> join_call;

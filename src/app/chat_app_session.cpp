@@ -67,7 +67,7 @@ void ChatApp::sign_out() {
   open_channel.reset();
   draft.clear();
   dialog.reset();
-  account_signup = false;
+  creating_account = false;
 }
 
 void ChatApp::mark_read(std::int64_t channel_id) {

@@ -71,5 +71,6 @@ const std::vector<Scene>& all_scenes();
 void add_kit_scenes(std::vector<Scene>& out);
 void add_toolkit_scenes(std::vector<Scene>& out);
 void add_parts_scenes(std::vector<Scene>& out);
+void add_welcome_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

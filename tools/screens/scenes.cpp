@@ -59,6 +59,7 @@ const std::vector<Scene>& all_scenes() {
     std::vector<Scene> out;
     add_kit_scenes(out);
     add_parts_scenes(out);
+    add_welcome_scenes(out);
     add_toolkit_scenes(out);
     return out;
   }();

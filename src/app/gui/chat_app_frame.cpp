@@ -9,6 +9,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
+#include "app/gui/screens.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
@@ -16,6 +17,7 @@
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
+#include "ui/dialog_host.hpp"
 #include "ui/flash_line.hpp"
 #include "ui/ui_map_file.hpp"
 
@@ -161,31 +163,14 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     });
   }
 
-  // 10-13. The screen with its dialog, banner and flash line.
+  // 10-13. The screen, then over it the dialog, the update banner and the flash line.
   const auto palette = theme::Palette::of(dark_theme);
-  const auto screen = ctx.screen_rect();
-  const bool email_check = !me && awaiting_verification;
-  draw_screen_placeholder(ctx, palette, !me ? (email_check ? "email check" : "signed out") : "main window");
-  if (email_check) {
-    ui::show_flash(ctx, palette, flash, now);
-  } else {
-    if (me && dialog) {
-      if (draw_dialog_backdrop(ctx, screen, palette) || ctx.input().key_pressed(tk::Key::Escape)) {
-        dialog.reset();
-        dialog_area_last.reset();
-      } else {
-        const float width = dialog_width(*dialog, screen.width());
-        const auto previous = dialog_area_last;
-        const auto r =
-            draw_dialog_frame(ctx, palette, dialog_position(screen, width, previous), width, *dialog);
-        dialog_area_last = tk::Rect(r);
-      }
-    } else {
-      dialog_area_last.reset();
-    }
-    if (staged_update && draw_update_banner(ctx, palette)) install_update(false);
-    ui::show_flash(ctx, palette, flash, now);
-
+  const bool checking_email = !me && unverified_user;
+  draw_screen(*this, ctx, palette);
+  ui::show_dialog_host(ctx, palette, dialog, [&](tk::Ui& ui) { show_dialogs(*this, ui); });
+  if (!checking_email && staged_update && draw_update_banner(ctx, palette)) install_update(false);
+  ui::show_flash(ctx, palette, flash, now);
+  if (!checking_email) {
     // 14. The incoming call.
     if (me && ring) {
       if (now - ring->since > kLongestRing) {
