@@ -65,6 +65,15 @@ class CallPage : public QWebEnginePage {
   CallPage(QWebEngineProfile* profile, std::string trusted_origin, QObject* parent)
       : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &CallPage::decide);
+    // Without its page process the window is a dead call that still looks alive; ending lets the
+    // chat program see that the call is gone.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [](RenderProcessTerminationStatus status, int code) {
+              if (status == NormalTerminationStatus) return;
+              std::fprintf(stderr, "quorb-call: the page's process ended (status %d, code %d)\n",
+                           static_cast<int>(status), code);
+              QCoreApplication::exit(callwin::kExitEngineFailed);
+            });
   }
 
  protected:
@@ -232,9 +241,11 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   view->setWindowTitle(QString::fromUtf8(args.title));
   view->setWindowIcon(QIcon(QStringLiteral(":/quorb-call/window_icon.png")));
 
-  // The view's own render widget needs an OpenGL surface; a first quick widget makes the native
-  // window of that kind from the start, so it is not made anew (with a new id) later.
-  delete new QQuickWidget(view);
+  // The view's own render widget needs an OpenGL surface; a quick widget that is there from the
+  // start (hidden, and kept: deleting it lets the window change its kind again) makes the
+  // native window of that kind at once, so it is not made anew with a new id once the page
+  // comes, after the chat program has found it.
+  (new QQuickWidget(view))->hide();
 
   const auto parent = static_cast<xcb_window_t>(args.parent);
   auto* watch = new WindowWatch(view, parent);
@@ -242,10 +253,11 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   app.installNativeEventFilter(watch);
   if (parent != 0) {
     view->setWindowFlags(Qt::FramelessWindowHint);
+    // Parked outside the parent until the chat program places it; the place is given before the
+    // native window exists, so it never shows anywhere else inside the parent, not even once.
+    view->setGeometry(-32000, -32000, 800, 500);
     view->winId();
     watch->apply();
-    // Parked outside the parent until the chat program places it.
-    view->setGeometry(-32000, -32000, 800, 500);
     view->windowHandle()->setGeometry(-32000, -32000, 800, 500);
   } else {
     view->resize(980, 680);

@@ -17,6 +17,11 @@ if(QUORB_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Every test program of a debug build carries the debug information of most of the program;
+# compressed, the build folder takes a fraction of the disk.
+if(NOT QUORB_FUZZ)
+  add_link_options($<$<CONFIG:Debug>:-Wl,--compress-debug-sections=zlib>)
+endif()
 
 include(GoogleTest)
 

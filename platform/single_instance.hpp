@@ -20,7 +20,9 @@ struct InstanceIdentity {
 
 // True when this process must end now: the same build already runs (its main window was
 // brought forward), or another instance holds the lock and gave way to nobody. False when
-// this process is the instance; it then holds the lock until it ends.
+// this process is the instance; it then holds the lock until it ends. Another build's
+// instance is ended (SIGTERM, SIGKILL after 5 s) only when its marker names this host and a
+// process of this user.
 bool single_instance_check(const InstanceIdentity& identity);
 
 // The lock file for a lock name: under XDG_RUNTIME_DIR, else the temporary folder with the

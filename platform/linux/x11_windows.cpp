@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -220,6 +221,54 @@ void destroy_window(const Connection& c, unsigned long window) {
   if (!c.ok() || !window) return;
   XDestroyWindow(dpy(c), window);
   XSync(dpy(c), False);
+}
+
+namespace {
+
+std::optional<Window> find_below(Display* d, Window parent, const std::string& cls, pid_t pid, int depth) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &n)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    if (window_class(d, children[i]) == cls && window_pid(d, children[i]) == pid) found = children[i];
+  }
+  for (unsigned int i = 0; i < n && !found && depth > 1; ++i)
+    found = find_below(d, children[i], cls, pid, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+std::optional<FoundWindow> find_child(const Connection& c, unsigned long parent, const std::string& cls,
+                                      pid_t pid) {
+  if (!c.ok() || !parent) return std::nullopt;
+  Display* d = dpy(c);
+  const auto w = find_below(d, parent, cls, pid, 3);
+  if (!w) return std::nullopt;
+  return FoundWindow{*w, window_title(d, *w), pid, window_machine(d, *w)};
+}
+
+void move_resize(const Connection& c, unsigned long window, int x, int y, int width, int height) {
+  if (!c.ok() || !window) return;
+  XMoveResizeWindow(dpy(c), window, x, y, static_cast<unsigned>(std::max(width, 1)),
+                    static_cast<unsigned>(std::max(height, 1)));
+  XFlush(dpy(c));
+}
+
+std::optional<unsigned long> input_focus(const Connection& c) {
+  if (!c.ok()) return std::nullopt;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(dpy(c), &w, &revert);
+  return w;
+}
+
+void set_input_focus(const Connection& c, unsigned long window) {
+  if (!c.ok() || !window) return;
+  XSetInputFocus(dpy(c), window, RevertToParent, CurrentTime);
+  XFlush(dpy(c));
 }
 
 }  // namespace platform::x11

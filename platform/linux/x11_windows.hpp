@@ -38,6 +38,17 @@ std::optional<FoundWindow> find_by_class(const Connection& c, const std::string&
 // The first top-level (client) window whose title is exactly `title`.
 std::optional<FoundWindow> find_by_title(const Connection& c, const std::string& title);
 
+// A window below `parent` (children and their children, a few levels down) whose WM_CLASS
+// class is `window_class` and whose _NET_WM_PID is `pid`: the one that process made, not
+// merely the first of its class.
+std::optional<FoundWindow> find_child(const Connection& c, unsigned long parent,
+                                      const std::string& window_class, pid_t pid);
+// Moves and resizes a window (sizes below 1 become 1).
+void move_resize(const Connection& c, unsigned long window, int x, int y, int width, int height);
+// The window holding the keyboard focus, and giving it to a window.
+std::optional<unsigned long> input_focus(const Connection& c);
+void set_input_focus(const Connection& c, unsigned long window);
+
 // Whether the window is mapped; nothing when it no longer exists.
 std::optional<bool> is_mapped(const Connection& c, unsigned long window);
 void show_and_activate(const Connection& c, unsigned long window);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calls/call_launch.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
@@ -116,6 +117,9 @@ class AppWorkers {
   // The e-mail check: sends the typed code, or asks for a new one in the interface language.
   virtual void verify_email(const WorkerHandles& h, std::string code) = 0;
   virtual void resend_code(const WorkerHandles& h, std::string lang, bool quiet) = 0;
+  // The call window's launching thread and the audio device listing; both real by default.
+  virtual void start_call(calls::CallLaunch launch);
+  virtual void list_devices(const WorkerHandles& h);
 };
 
 }  // namespace app

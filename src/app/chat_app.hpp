@@ -21,6 +21,8 @@
 
 #include "app/app_hooks.hpp"
 #include "app/window_hooks.hpp"
+#include "calls/call_commands.hpp"
+#include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
 #include "notify/balloon_queue.hpp"
@@ -37,6 +39,7 @@
 
 namespace tk {
 class Context;
+class Ui;
 }  // namespace tk
 
 namespace app {
@@ -66,6 +69,9 @@ struct PendingUpload {
 
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
+// The devices panel popup; its subject tells which devices it lists.
+inline constexpr const char* kDevicesPanelPopup = "devices";
+inline constexpr std::int64_t kInputDevices = 0, kOutputDevices = 1;
 
 struct EmailCheckForm {
   std::string code;
@@ -245,7 +251,8 @@ class ChatApp {
   std::optional<calls::StandbyCallWindow> standby_call_window;
   std::optional<Ring> ring;
   calls::VoicePrefs voice_prefs;
-  std::vector<std::string> input_devices, output_devices;
+  // The listed audio devices; none while a listing runs.
+  std::optional<calls::DeviceLists> devices;
   std::optional<Rect> voice_bar_rect;
   std::optional<svc::StagedUpdate> staged_update;
   bool window_hidden = false;
@@ -273,11 +280,33 @@ class ChatApp {
   // The process is ending (a termination signal): a close request is no longer turned into
   // hiding to the tray.
   bool quitting = false;
-  // Call seams, filled by the calls subsystem: joining a ringing call, and starting a call
-  // window (no channel: the standby window) with its title and route.
-  std::function<void(std::int64_t channel_id)> join_call;
-  std::function<void(std::optional<std::int64_t> channel_id, std::string title, std::string route)>
-      launch_call_window;
+  // Numbers the call window launches, so a result is applied only to the launch it answers.
+  std::uint64_t last_launch = 0;
+  // The signed-in account as the previous frame saw it (none: no frame yet); the call and the
+  // standby window end when it changes.
+  std::optional<std::optional<std::int64_t>> call_account;
+
+  // --- calls (chat_app_voice.cpp) ---
+  // Joins the call of a voice channel or a direct conversation: shows an existing call of that
+  // channel, else ends any call and adopts the ready standby window or launches a new one.
+  void join_call(std::int64_t channel_id);
+  // Starts a call window on the launching thread; no channel: the standby window.
+  void launch_call_window(std::optional<std::int64_t> channel_id, std::string title, std::string route);
+  void end_call();
+  void stop_standby_call_window();
+  // Run every frame: ends the call and the standby when the signed-in account went or changed.
+  void end_calls_of_a_gone_account();
+  // Brings the call's conversation into view and remembers where that is.
+  void show_call_conversation();
+  // Whether the sidebar and the conversation in view are where the call's conversation was shown.
+  bool call_place_shown() const;
+  // One command line to the current call's page ("QUORBCtl." is added); lost while starting.
+  void send_call_command(std::string_view command);
+  void write_call_line(std::string_view text);
+  // Opens the devices panel for the input (microphone) or output devices and lists them anew.
+  void open_device_menu(bool input, float anchor_x, float anchor_y);
+  // The "Leave call" button at the right end of `row`; true when clicked (gui/call_controls.cpp).
+  bool leave_call_button(tk::Ui& ui, const tk::Rect& row);
 
  private:
   ChatApp(svc::EventSender tx, svc::EventReceiver rx);

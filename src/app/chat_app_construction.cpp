@@ -46,11 +46,11 @@ bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<s
 
 calls::VoicePrefs load_voice_prefs() {
   const auto text = read_setting("voice");
-  return calls::voice_prefs_from_text(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  return calls::voice_prefs_or_defaults(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 void save_voice_prefs(const calls::VoicePrefs& prefs) {
-  write_setting("voice", calls::voice_prefs_to_text(prefs));
+  write_setting("voice", calls::voice_prefs_to_json(prefs));
 }
 
 ChatApp::ChatApp(svc::EventSender tx, svc::EventReceiver rx)

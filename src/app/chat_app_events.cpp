@@ -8,6 +8,7 @@
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
 #include "i18n/ui_language.hpp"
+#include "service/debug_log.hpp"
 
 namespace app {
 
@@ -50,29 +51,31 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
   std::visit(Overloaded{
                  [&](Event::CallHelperStarted& e) { on_call_helper_started(std::move(e)); },
                  [&](Event::CallHelperFailed& e) {
+                   // Only the launch it answers: a late failure must not end a newer window.
                    if (e.channel_id) {
-                     if (call_session && call_session->channel_id == *e.channel_id)
+                     if (call_session && call_session->channel_id == *e.channel_id &&
+                         call_session->launch == e.launch)
                        calls::end_call(call_session);
                      set_flash(std::move(e.error));
-                   } else {
+                   } else if (standby_call_window && standby_call_window->launch == e.launch) {
                      calls::stop_standby_call_window(standby_call_window);
                    }
                  },
                  [&](Event::CallStateChanged& e) {
-                   if (e.muted == voice_prefs.muted && e.deaf == voice_prefs.deafened) return;
+                   if (e.muted == voice_prefs.muted && e.deaf == voice_prefs.deaf) return;
                    voice_prefs.muted = e.muted;
-                   voice_prefs.deafened = e.deaf;
+                   voice_prefs.deaf = e.deaf;
                    save_voice_prefs(voice_prefs);
                  },
                  [&](Event::CallHelperReady& e) {
                    if (standby_call_window && standby_call_window->process &&
                        standby_call_window->process->pid == static_cast<pid_t>(e.pid)) {
                      standby_call_window->ready = true;
+                     svc::debug_log(fmt::format("call: standby {} ready", e.pid));
                    }
                  },
                  [&](Event::DevicesListed& e) {
-                   input_devices = std::move(e.inputs);
-                   output_devices = std::move(e.outputs);
+                   devices = calls::DeviceLists{std::move(e.inputs), std::move(e.outputs)};
                  },
                  [&](Event::CountryKnown& e) {
                    write_setting("country", e.country);
@@ -262,11 +265,15 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
 
 void ChatApp::on_call_helper_started(svc::AppEvent::CallHelperStarted started) {
   if (started.channel_id) {
-    if (call_session && call_session->channel_id == *started.channel_id && call_session->starting()) {
+    if (call_session && call_session->channel_id == *started.channel_id && call_session->starting() &&
+        call_session->launch == started.launch) {
+      svc::debug_log(fmt::format("call: window {} started for {}", started.process.pid, *started.channel_id));
       call_session->process = std::move(started.process);
       return;
     }
-  } else if (standby_call_window && standby_call_window->starting()) {
+  } else if (standby_call_window && standby_call_window->starting() &&
+             standby_call_window->launch == started.launch) {
+    svc::debug_log(fmt::format("call: standby {} started", started.process.pid));
     standby_call_window->process = std::move(started.process);
     return;
   }

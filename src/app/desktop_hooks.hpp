@@ -1,8 +1,7 @@
 #pragma once
 
 // The desktop hooks of the shipped program: the update thread, the manual update check, the
-// install and the start-up clean-up run for real. The tray and autostart parts keep their
-// do-nothing forms until they are filled here too.
+// install and the start-up clean-up on top of the tray and autostart parts of DesktopHooks.
 
 #include <memory>
 

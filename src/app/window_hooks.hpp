@@ -4,6 +4,8 @@
 // by its title, the call window laid over the voice bar, and the ringtone. The default form
 // talks to the X display; tests record.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +22,13 @@ class WindowHooks {
   // found is not hidden.
   virtual bool main_window_hidden() { return false; }
   virtual void hide_main_window() {}
-  // The call window: a child of the main window of the given class, once it exists.
-  virtual std::optional<unsigned long> find_call_window(const std::string& /*window_class*/) { return {}; }
+  // The main window's native id, handed to the call window program as its parent.
+  virtual std::optional<unsigned long> main_window_id() { return {}; }
+  // The call window: the child of the main window of the given class that the call's
+  // process made, once it exists.
+  virtual std::optional<unsigned long> find_call_window(const std::string& /*window_class*/, pid_t /*pid*/) {
+    return {};
+  }
   // Lets the main window clip its children, so the call window is not painted over.
   virtual void clip_children() {}
   virtual void place_window(unsigned long /*window*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}

@@ -2,21 +2,21 @@
 
 #include <sys/wait.h>
 
-#include <cerrno>
 #include <csignal>
+
+#include "calls/child_reaper.hpp"
 
 namespace calls {
 
 void end_process(svc::ChildProcess& process) {
-  if (process.pid > 0) {
-    ::kill(process.pid, SIGKILL);
-    while (::waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  const pid_t pid = process.pid;
   process.pid = 0;
+  if (pid > 0) ::kill(pid, SIGKILL);
   process.stdin_pipe.reset();
   process.stdout_pipe.reset();
   process.stderr_pipe.reset();
+  // The next call window shares the data folder: give this one the time to go first.
+  reap_child(pid);
 }
 
 void end_call(std::optional<CallSession>& call) {
@@ -27,6 +27,15 @@ void end_call(std::optional<CallSession>& call) {
 void stop_standby_call_window(std::optional<StandbyCallWindow>& standby) {
   if (standby && standby->process) end_process(*standby->process);
   standby.reset();
+}
+
+bool process_ended(svc::ChildProcess& process) {
+  if (process.pid <= 0) return true;
+  const pid_t r = ::waitpid(process.pid, nullptr, WNOHANG);
+  if (r == 0) return false;
+  // Reaped (or not ours): forget the id so nothing signals a recycled process later.
+  process.pid = 0;
+  return true;
 }
 
 }  // namespace calls

@@ -27,10 +27,12 @@ struct AppEvent {
   struct CallHelperStarted {
     ChildProcess process;
     std::optional<std::int64_t> channel_id;  // absent for the standby window
+    std::uint64_t launch = 0;                // which launch this answers
   };
   struct CallHelperFailed {
     std::string error;
     std::optional<std::int64_t> channel_id;
+    std::uint64_t launch = 0;
   };
   struct CallStateChanged {
     bool muted = false;
@@ -169,7 +171,8 @@ template <class T>
 inline constexpr std::size_t kAppEventTag = [] {
   std::size_t tag = 0;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((std::is_same_v<T, std::variant_alternative_t<I, AppEvent::Payload>> ? (tag = I, true) : false) || ...);
+    (void)((std::is_same_v<T, std::variant_alternative_t<I, AppEvent::Payload>> ? (tag = I, true) : false) ||
+           ...);
   }
   (std::make_index_sequence<std::variant_size_v<AppEvent::Payload>>{});
   return tag;

@@ -97,9 +97,12 @@ Context::Context()
     : impl_(std::make_unique<Impl>()),
       shared_(std::make_shared<ContextHandle::Shared>()),
       fonts_(std::make_unique<Fonts>()) {
+  TextureOptions coverage;
+  coverage.format = TextureFormat::Coverage8;
   atlas_texture_ =
       shared_->textures.reserve("glyph-atlas", static_cast<std::uint32_t>(fonts_->atlas().width()),
-                                static_cast<std::uint32_t>(fonts_->atlas().height()), {});
+                                static_cast<std::uint32_t>(fonts_->atlas().height()), coverage);
+  atlas_texture_side_ = fonts_->atlas().width();
   ImGuiContext* previous = ImGui::GetCurrentContext();
   impl_->imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(impl_->imgui);
@@ -147,7 +150,12 @@ void Context::upload_atlas() {
   const std::vector<std::uint8_t>& alpha = atlas.alpha();
   if (!atlas_sent_ || (dirty->w == w && dirty->h == h)) {
     // After a reset only the rows in use need pixels; the rest of the texture is cleared.
-    shared_->textures.clear(atlas_texture_);
+    if (atlas_texture_side_ != w) {
+      shared_->textures.resize(atlas_texture_, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+      atlas_texture_side_ = w;
+    } else {
+      shared_->textures.clear(atlas_texture_);
+    }
     atlas_sent_ = true;
     int last = -1;
     for (int y = h - 1; y >= 0 && last < 0; --y) {
@@ -157,17 +165,11 @@ void Context::upload_atlas() {
     if (last < 0) return;
     *dirty = AtlasRegion{0, 0, w, last + 1};
   }
-  // White texels with the coverage as alpha.
-  ColorImage patch{static_cast<std::uint32_t>(dirty->w), static_cast<std::uint32_t>(dirty->h), {}};
-  patch.rgba.resize(std::size_t(dirty->w) * dirty->h * 4);
-  std::uint8_t* out = patch.rgba.data();
+  CoverageImage patch{static_cast<std::uint32_t>(dirty->w), static_cast<std::uint32_t>(dirty->h), {}};
+  patch.coverage.resize(std::size_t(dirty->w) * dirty->h);
   for (int y = 0; y < dirty->h; ++y) {
     const std::uint8_t* src = alpha.data() + std::size_t(dirty->y + y) * w + dirty->x;
-    for (int x = 0; x < dirty->w; ++x) {
-      out[0] = out[1] = out[2] = 255;
-      out[3] = src[x];
-      out += 4;
-    }
+    std::copy(src, src + dirty->w, patch.coverage.data() + std::size_t(y) * dirty->w);
   }
   shared_->textures.update(
       atlas_texture_, std::move(patch),

@@ -142,6 +142,7 @@ class Context {
   std::unique_ptr<Fonts> fonts_;
   TextEditMemory text_edits_;
   TextureHandle atlas_texture_;
+  int atlas_texture_side_ = 0;  // the atlas grows; the texture follows at the next upload
   bool atlas_sent_ = false;
   std::uint64_t atlas_generation_ = 0;
   bool in_frame_ = false;

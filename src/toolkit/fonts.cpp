@@ -42,8 +42,8 @@ FontDefinitions FontDefinitions::defaults() {
   return d;
 }
 
-Fonts::Fonts(FontDefinitions definitions, int atlas_side)
-    : definitions_(std::move(definitions)), atlas_(atlas_side), cache_(std::make_unique<LayoutCache>()) {
+Fonts::Fonts(FontDefinitions definitions, int atlas_max_side)
+    : definitions_(std::move(definitions)), atlas_(atlas_max_side), cache_(std::make_unique<LayoutCache>()) {
   rebuild();
 }
 

@@ -92,7 +92,8 @@ struct GlyphInfo {
 // Lives on the UI thread.
 class Fonts {
  public:
-  explicit Fonts(FontDefinitions definitions = FontDefinitions::defaults(), int atlas_side = 2048);
+  // The glyph atlas starts small and grows to at most atlas_max_side texels a side.
+  explicit Fonts(FontDefinitions definitions = FontDefinitions::defaults(), int atlas_max_side = 2048);
   ~Fonts();
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;

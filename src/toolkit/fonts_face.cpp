@@ -211,8 +211,9 @@ GlyphInfo FontInstance::make_glyph(char32_t c, bool emoji_presentation) {
   if (bm.width == 0 || bm.rows == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
   auto region = atlas_.allocate(int(bm.width), int(bm.rows));
   if (!region) {
-    // The atlas is full: the caller notices the new generation and lays out again.
-    atlas_.clear();
+    // The atlas is full: it grows while it may, else starts over. Either way the caller notices
+    // the new generation and lays out again.
+    if (!atlas_.grow()) atlas_.clear();
     engine_.forget_glyphs();
     region = atlas_.allocate(int(bm.width), int(bm.rows));
     if (!region) return g;

@@ -23,6 +23,14 @@ GLint gl_wrap(TextureWrap w) {
   return 0x812F;  // GL_CLAMP_TO_EDGE
 }
 
+constexpr GLint kR8 = 0x8229;                   // GL_R8
+constexpr GLenum kRed = 0x1903;                 // GL_RED
+constexpr GLenum kTextureSwizzleRgba = 0x8E46;  // GL_TEXTURE_SWIZZLE_RGBA
+
+bool coverage(const TextureOptions& options) {
+  return options.format == TextureFormat::Coverage8;
+}
+
 using GenerateMipmapFn = void (*)(GLenum);
 
 GenerateMipmapFn generate_mipmap() {
@@ -48,33 +56,48 @@ GlTextures::Texture& GlTextures::create(std::uint64_t id, std::uint32_t w, std::
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(options.wrap));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(options.wrap));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool one_channel = coverage(options);
+  t.one_channel = one_channel;
   // A texture without pixels starts transparent (GL leaves new storage undefined).
   std::vector<std::uint8_t> zeros;
   if (!pixels) {
-    zeros.assign(std::size_t(w) * h * 4, 0);
+    zeros.assign(std::size_t(w) * h * (one_channel ? 1 : 4), 0);
     pixels = zeros.data();
   }
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, pixels);
+  if (one_channel) {
+    // Sampled as white with the coverage as alpha, as the shaders expect of text.
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, kTextureSwizzleRgba, swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, kR8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, kRed,
+                 GL_UNSIGNED_BYTE, pixels);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels);
+  }
   return t;
 }
 
 void GlTextures::apply(const TexturesDelta& delta) {
   for (const auto& [id, d] : delta.set) {
+    const bool one_channel = coverage(d.options);
+    const std::vector<std::uint8_t>& pixels = one_channel ? d.coverage.coverage : d.image.rgba;
+    const std::uint32_t pw = one_channel ? d.coverage.width : d.image.width;
+    const std::uint32_t ph = one_channel ? d.coverage.height : d.image.height;
     if (!d.pos) {
       create(id.value, d.texture_width, d.texture_height, d.options,
-             d.image.rgba.empty() ? nullptr : d.image.rgba.data());
+             pixels.empty() ? nullptr : pixels.data());
     } else {
       auto it = textures_.find(id.value);
       Texture& t = it != textures_.end()
                        ? it->second
                        : create(id.value, d.texture_width, d.texture_height, d.options, nullptr);
-      if (d.pos->first + d.image.width > t.width || d.pos->second + d.image.height > t.height) continue;
+      if (t.one_channel != one_channel || d.pos->first + pw > t.width || d.pos->second + ph > t.height)
+        continue;
       glBindTexture(GL_TEXTURE_2D, t.name);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(d.pos->first), static_cast<GLint>(d.pos->second),
-                      static_cast<GLsizei>(d.image.width), static_cast<GLsizei>(d.image.height), GL_RGBA,
-                      GL_UNSIGNED_BYTE, d.image.rgba.data());
+                      static_cast<GLsizei>(pw), static_cast<GLsizei>(ph), one_channel ? kRed : GL_RGBA,
+                      GL_UNSIGNED_BYTE, pixels.data());
     }
     if (d.options.mipmaps && generate_mipmap()) generate_mipmap()(GL_TEXTURE_2D);
   }

@@ -27,6 +27,7 @@ class GlTextures {
   struct Texture {
     unsigned name = 0;
     std::uint32_t width = 0, height = 0;
+    bool one_channel = false;
   };
   Texture& create(std::uint64_t id, std::uint32_t w, std::uint32_t h, const TextureOptions& options,
                   const std::uint8_t* pixels);

@@ -5,8 +5,19 @@
 
 namespace tk {
 
-GlyphAtlas::GlyphAtlas(int side) : side_(std::clamp(side, 64, 16384)), alpha_(std::size_t(side_) * side_, 0) {
+GlyphAtlas::GlyphAtlas(int max_side, int initial_side)
+    : max_side_(std::clamp(max_side, 64, 16384)),
+      side_(std::clamp(initial_side, 64, max_side_)),
+      alpha_(std::size_t(side_) * side_, 0) {
   reserve_white();
+}
+
+bool GlyphAtlas::grow() {
+  if (side_ >= max_side_) return false;
+  side_ = std::min(side_ * 2, max_side_);
+  alpha_.assign(std::size_t(side_) * side_, 0);
+  clear();
+  return true;
 }
 
 void GlyphAtlas::reserve_white() {

@@ -14,15 +14,19 @@ struct AtlasRegion {
   bool empty() const { return w <= 0 || h <= 0; }
 };
 
-// One fixed-size single-channel coverage texture that glyph bitmaps are packed into in
-// shelves. A fixed size keeps every UV already baked into a galley valid until the atlas
-// is reset; when it fills up, the owner clears it and lays text out again.
+// A single-channel coverage texture that glyph bitmaps are packed into in shelves. It starts
+// small and doubles, up to its largest side, when a glyph no longer fits. Every size change
+// and every reset starts the atlas over (a new generation): UVs baked into a galley stay valid
+// only within one generation, and the owner lays text out again after a change.
 class GlyphAtlas {
  public:
-  explicit GlyphAtlas(int side);
+  static constexpr int kInitialSide = 256;
+
+  explicit GlyphAtlas(int max_side, int initial_side = kInitialSide);
 
   int width() const { return side_; }
   int height() const { return side_; }
+  int max_side() const { return max_side_; }
 
   // Reserves a w x h region with one texel of padding around it; nothing when full.
   std::optional<AtlasRegion> allocate(int w, int h);
@@ -42,6 +46,8 @@ class GlyphAtlas {
 
   // Forgets every glyph; the whole texture counts as dirty.
   void clear();
+  // Starts over at twice the side; false (and nothing changes) at the largest side already.
+  bool grow();
   // Number of clear() calls so far; galleys made before a reset are stale.
   std::uint64_t generation() const { return generation_; }
   // Share of texel rows in use, 0..1.
@@ -53,6 +59,7 @@ class GlyphAtlas {
   void mark_dirty(const AtlasRegion& r);
   void reserve_white();
 
+  int max_side_;
   int side_;
   std::vector<std::uint8_t> alpha_;
   int shelf_x_ = 0, shelf_y_ = 0, shelf_h_ = 0;

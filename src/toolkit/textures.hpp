@@ -43,8 +43,10 @@ class TextureHandle {
 
 // One change for the draw backend: a whole new image, or a patch at `pos` of an existing one.
 // A whole image without pixels makes a cleared (transparent) texture of the texture's size.
+// The pixels are in `image` or `coverage`, by the texture's format.
 struct ImageDelta {
-  ColorImage image;
+  ColorImage image;        // for Rgba8 textures
+  CoverageImage coverage;  // for Coverage8 textures
   TextureOptions options;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pos;  // absent: replaces the whole texture
   std::uint32_t texture_width = 0;                             // the texture's size after this change
@@ -87,6 +89,11 @@ class TextureManager {
   // or the patch does not fit.
   bool update(const TextureHandle& texture, ColorImage patch,
               std::optional<std::pair<std::uint32_t, std::uint32_t>> pos);
+  // The same for a Coverage8 texture; false for one of another format.
+  bool update(const TextureHandle& texture, CoverageImage patch,
+              std::optional<std::pair<std::uint32_t, std::uint32_t>> pos);
+  // Gives a live texture a new size, all transparent; patches queued before are dropped.
+  bool resize(const TextureHandle& texture, std::uint32_t width, std::uint32_t height);
 
   // Makes a live texture transparent (it keeps its size).
   bool clear(const TextureHandle& texture);

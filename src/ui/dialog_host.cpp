@@ -13,6 +13,7 @@
 #include "ui/icons.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/person_colors.hpp"
+#include "ui/styled_paragraph.hpp"
 #include "ui/text_field.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
@@ -173,17 +174,15 @@ void dialog_section_title(tk::Ui& ui, const theme::Palette& p, std::string_view 
 void note_box(tk::Ui& ui, const theme::Palette& p, tk::Color32 dot, std::string_view lead,
               std::string_view text) {
   const float width = ui.available_width();
-  tk::LayoutJob job;
-  job.append(i18n::translate(std::string(lead)), 0.0f,
-             tk::TextFormat::simple(theme::font_medium(13.5f), p.text));
-  job.append(i18n::translate(std::string(text)), 0.0f,
-             tk::TextFormat::simple(tk::FontId::proportional(13.5f), p.text_dim));
-  job.wrap.max_width = width - 46.0f;
-  const Galley g = ui.ctx().fonts().layout(std::move(job));
-  const tk::Rect box = ui.allocate_space({width, g->size().y + 24.0f});
+  const StyledParagraph para = styled_paragraph(
+      ui.ctx().fonts(),
+      {{std::string(lead), tk::TextFormat::simple(theme::font_medium(13.5f), p.text)},
+       {std::string(text), tk::TextFormat::simple(tk::FontId::proportional(13.5f), p.text_dim)}},
+      width - 46.0f);
+  const tk::Rect box = ui.allocate_space({width, para.height + 24.0f});
   paint_card_background(ui.painter(), box, p);
   ui.painter().circle_filled({box.min.x + 18.0f, box.min.y + 21.0f}, 4.0f, dot);
-  ui.painter().galley({box.min.x + 34.0f, box.min.y + 12.0f}, g, p.text);
+  paint_positioned_galleys(para, ui.painter(), box.min.x + 34.0f, box.min.y + 12.0f);
 }
 
 bool check_row(tk::Ui& ui, const theme::Palette& p, std::string_view id, bool& flag, std::string_view label) {

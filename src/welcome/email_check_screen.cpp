@@ -4,12 +4,12 @@
 
 #include "bidi_edit/bidi_display.hpp"
 #include "bidi_edit/input_filters.hpp"
-#include "bidi_edit/layout/bidi_layout.hpp"
 #include "i18n/translate.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/layout_job.hpp"
 #include "ui/dialog_host.hpp"
 #include "ui/input_queries.hpp"
+#include "ui/styled_paragraph.hpp"
 #include "ui/text_field.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
@@ -21,20 +21,15 @@ namespace {
 const tk::FontId kSmall = tk::FontId::proportional(13.0f);
 
 // "We sent a 6-digit code to {address}. It works for …" with the address in the strong style.
-ui::Galley explanation(tk::Fonts& fonts, const theme::Palette& p, const std::string& address, float width) {
-  const std::string before = i18n::translate("We sent a 6-digit code to ");
-  const std::string after =
-      i18n::translate(". It works for 15 minutes \u2014 check spam if you don't see it.");
-  if (bidi::has_rtl(before + after)) {
-    return bidi::bidi_layout(fonts, before + address + after, tk::FontId::proportional(14), p.text_dim, width,
-                             width);
-  }
-  tk::LayoutJob job;
-  job.append(before, 0.0f, tk::TextFormat::simple(tk::FontId::proportional(14), p.text_dim));
-  job.append(address, 0.0f, tk::TextFormat::simple(theme::font_regular(14), p.text));
-  job.append(after, 0.0f, tk::TextFormat::simple(tk::FontId::proportional(14), p.text_dim));
-  job.wrap.max_width = width;
-  return fonts.layout(std::move(job));
+ui::StyledParagraph explanation(tk::Fonts& fonts, const theme::Palette& p, const std::string& address,
+                                float width) {
+  const tk::FontId body = tk::FontId::proportional(14);
+  return ui::styled_paragraph(fonts,
+                              {{"We sent a 6-digit code to ", tk::TextFormat::simple(body, p.text_dim)},
+                               {address, tk::TextFormat::simple(theme::font_regular(14), p.text)},
+                               {". It works for 15 minutes \u2014 check spam if you don't see it.",
+                                tk::TextFormat::simple(body, p.text_dim)}},
+                              width);
 }
 
 }  // namespace
@@ -62,9 +57,9 @@ void email_check_form(app::ChatApp& app, tk::Ui& ui, bool with_change_email) {
   const float width = ui.available_width();
 
   {
-    const ui::Galley g = explanation(fonts, p, email_check_address(app), width);
-    const tk::Rect r = ui.allocate_space({width, g->size().y});
-    ui.painter().galley(r.min, g, p.text_dim);
+    const ui::StyledParagraph para = explanation(fonts, p, email_check_address(app), width);
+    const tk::Rect r = ui.allocate_space({width, para.height});
+    ui::paint_positioned_galleys(para, ui.painter(), r.min.x, r.min.y);
   }
   ui.add_space(14.0f);
   {

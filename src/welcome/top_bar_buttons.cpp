@@ -50,7 +50,8 @@ tk::Rect language_toggle_button(app::ChatApp& app, tk::Ui& ui, float right, floa
   richtext::hover_translated(r, "Language");
   if (r.clicked()) {
     app.popup.reset();
-    app.popup = ui::Popup{"lang-menu", 0, rect.max.x - kLanguageMenuWidth, rect.max.y + kLanguageMenuGap};
+    app.popup =
+        ui::Popup{ui::Popup::LanguageMenu{}, rect.max.x - kLanguageMenuWidth, rect.max.y + kLanguageMenuGap};
   }
   return rect;
 }

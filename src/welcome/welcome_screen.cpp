@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "bidi_edit/bidi_display.hpp"
-#include "bidi_edit/layout/bidi_layout.hpp"
 #include "i18n/translate.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
@@ -13,6 +12,7 @@
 #include "ui/dialog_host.hpp"
 #include "ui/icons.hpp"
 #include "ui/person_colors.hpp"
+#include "ui/styled_paragraph.hpp"
 #include "ui/text_field.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
@@ -30,16 +30,6 @@ constexpr float kButtonHeight = 44.0f;
 
 const tk::FontId kLabelFont = tk::FontId::proportional(13.0f);
 const tk::FontId kErrorFont = tk::FontId::proportional(13.5f);
-
-// One paragraph in one style, wrapped at the width; a right-to-left one stands at the right edge.
-ui::Galley paragraph(tk::Fonts& fonts, std::string_view english, tk::TextFormat format, float width) {
-  const std::string text = i18n::translate(std::string(english));
-  if (bidi::has_rtl(text)) return bidi::bidi_layout(fonts, text, format.font, format.color, width, width);
-  tk::LayoutJob job;
-  job.append(text, 0.0f, std::move(format));
-  job.wrap.max_width = width;
-  return fonts.layout(std::move(job));
-}
 
 // A card's background, drawn before its contents once its height is known.
 void paint_card_frame(const tk::Painter& painter, const tk::Rect& card, const theme::Palette& p) {
@@ -238,9 +228,9 @@ void welcome_card(tk::Ui& ui, const tk::Rect& rect, app::ChatApp& app) {
     tk::TextFormat headline =
         tk::TextFormat::simple(theme::font_regular(C >= kLargeHeadlineColumn ? 52.0f : 40.0f), p.text);
     headline.extra_letter_spacing = -1.0f;
-    const ui::Galley g = paragraph(fonts, "Talk and hang out.", headline, C);
-    const tk::Rect r = row(g->size().y);
-    ui.painter().galley({X, r.min.y}, g, p.text);
+    const ui::StyledParagraph para = ui::styled_paragraph(fonts, {{"Talk and hang out.", headline}}, C);
+    const tk::Rect r = row(para.height);
+    ui::paint_positioned_galleys(para, ui.painter(), X, r.min.y);
   }
   ui.add_space(14.0f);
   {

@@ -1,11 +1,12 @@
 // The call window as the chat program sees it on the X server: a child of a host window found
 // by its class at the parked position, showing the page where it is placed and the host's own
 // colour around it (with and without a window manager), taking the focus on a click, ending
-// with its parent; and the window of its own with its size, title, marks and the background
-// colour shown before the page has loaded.
+// with its parent; and the window of its own with its size, title, marks, the background
+// colour shown before the page has loaded, and its end when it is closed.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,23 +72,33 @@ TEST_P(CallWindowEmbed, ChildWindowIsParkedThenShowsThePageWherePlaced) {
   std::unique_ptr<Child> wm;
   if (GetParam()) wm = start_window_manager();
   const xcb_window_t host = x_.host_window(900, 700, kHostColour);
-  PageServer page(kPage);
+  // The page is held back until the window has been found, as the chat program finds it early.
+  PageServer page(kPage, true);
   auto call = start_call(page, std::to_string(host), "202020");
-  ASSERT_EQ(call->line(60s), R"(state ["loaded"])") << call->error_output();
 
+  // Watched closely from the start: where the window is when it first appears in the host.
   std::vector<xcb_window_t> found;
-  ASSERT_TRUE(eventually([&] {
-    found = x_.find_by_class(host, "webview");
-    return !found.empty();
-  }));
+  std::optional<XConnection::Geometry> parked;
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (xcb_window_t w : x_.children(host)) {
+          parked = x_.geometry(w);
+          found = x_.find_by_class(host, "webview");
+          return true;
+        }
+        return false;
+      },
+      20s, 1ms));
   ASSERT_EQ(found.size(), 1u);
   const xcb_window_t window = found[0];
   EXPECT_EQ(x_.children(host), std::vector<xcb_window_t>{window});
-  const auto parked = x_.geometry(window);
   ASSERT_TRUE(parked);
   EXPECT_EQ(parked->x, -32000);
   EXPECT_EQ(parked->y, -32000);
   EXPECT_EQ(x_.cardinal(window, "_NET_WM_PID"), static_cast<std::uint32_t>(call->pid()));
+  page.release();
+  ASSERT_EQ(call->line(60s), R"(state ["loaded"])") << call->error_output();
+  EXPECT_EQ(x_.children(host), std::vector<xcb_window_t>{window}) << "the window was made anew";
 
   x_.place(window, 100, 80, 400, 300);
   const auto [hx, hy] = x_.on_screen(host);
@@ -136,16 +147,24 @@ TEST_F(CallWindowOwn, OwnWindowShowsTheBackgroundColourBeforeThePage) {
   EXPECT_EQ(size->width, 980);
   EXPECT_EQ(size->height, 680);
   EXPECT_EQ(x_.property(window, "_NET_WM_NAME"), "Voice \xc2\xb7 Group");
-  EXPECT_EQ(x_.property(window, "_GTK_THEME_VARIANT"), "dark");
-  EXPECT_FALSE(x_.property(window, "_NET_WM_ICON").empty());
+  // Found by its class as soon as that is set; the frame and the icon follow.
+  EXPECT_TRUE(eventually([&] { return x_.property(window, "_GTK_THEME_VARIANT") == "dark"; }));
+  EXPECT_TRUE(eventually([&] { return !x_.property(window, "_NET_WM_ICON").empty(); }));
 
   const auto [wx, wy] = x_.on_screen(window);
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == 0x1E1F22u; }))
       << hex(x_.pixel(wx + 490, wy + 340));
   page.release();
   ASSERT_EQ(call->line(60s), R"(state ["loaded"])") << call->error_output();
+  // The window found first is still the window: it was not made anew when the page came.
+  const auto marked = x_.find_by_class(x_.root(), "webview");
+  EXPECT_NE(std::find(marked.begin(), marked.end(), window), marked.end());
   EXPECT_TRUE(eventually([&] { return x_.pixel(wx + 490, wy + 340) == kPageColour; }))
       << hex(x_.pixel(wx + 490, wy + 340));
+
+  // Closing the window ends the program with 0.
+  x_.ask_to_close(window);
+  EXPECT_EQ(call->wait_exit(20s), 0) << call->error_output();
 }
 
 }  // namespace

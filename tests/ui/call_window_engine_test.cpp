@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ window.QUORBCtl = {
   raw: function () { window.quorb_state.apply(null, arguments); },
   later: function (ms, x) { setTimeout(function () { say(x); }, ms); },
   end_later: function (ms) { setTimeout(function () { QUORBApp.ended(); }, ms); },
+  go: function (url) { location.href = url; },
   frame: function (src) {
     var f = document.getElementById("f");
     f.onload = function () { setTimeout(function () { say("frame loaded"); }, 300); };
@@ -280,6 +282,37 @@ TEST_F(CallWindowEngine, AReaderThatStopsReadingDoesNotEndTheCall) {
   for (int i = 0; i < 5; ++i) child->send("QUORBCtl.echo('into a closed pipe')\n");
   child->send("QUORBCtl.end_later(1500)\n");
   EXPECT_EQ(child->wait_exit(), 0) << child->error_output();
+}
+
+TEST_F(CallWindowEngine, TheEndOfThePageProcessEndsTheProgram) {
+  PageServer page(kPage);
+  auto child = start_on_page(page, page.origin());
+  pid_t renderer = 0;
+  for (pid_t pid : live_group_members(child->pid())) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find("--type=renderer") != std::string::npos) renderer = pid;
+  }
+  ASSERT_NE(renderer, 0) << "no page process found";
+  kill(renderer, SIGKILL);
+  EXPECT_EQ(child->wait_exit(), 4);
+  const std::string errors = child->error_output();
+  EXPECT_NE(errors.find("quorb-call: the page's process ended"), std::string::npos) << errors;
+}
+
+TEST_F(CallWindowEngine, APageOfAnotherOriginKeepsTheBridgeButGetsNoMicrophone) {
+  PageServer page(kPage);
+  auto environment = env();
+  set_env(environment, "QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream");
+  auto child = start_on_page(page, page.origin(), {}, environment);
+  child->send("QUORBCtl.ask('mic')\n");
+  EXPECT_EQ(child->line(), R"(state ["mic granted"])");
+  // The page leaves the trusted origin: the bridge and the control lines follow it, the
+  // microphone does not.
+  child->send("QUORBCtl.go('" + page.origin_as("localhost") + "/')\n");
+  EXPECT_EQ(child->line(60s), R"(state ["loaded"])");
+  child->send("QUORBCtl.ask('mic')\n");
+  EXPECT_EQ(child->line(), R"(state ["mic denied"])");
 }
 
 TEST_F(CallWindowEngine, SigkillLeavesNoEngineProcess) {

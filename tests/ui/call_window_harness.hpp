@@ -314,6 +314,19 @@ class XConnection {
     return w;
   }
 
+  // What a window manager sends when the user closes a window.
+  void ask_to_close(xcb_window_t w) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c_);
+  }
+
   void destroy(xcb_window_t w) {
     xcb_destroy_window(c_, w);
     xcb_flush(c_);
@@ -441,11 +454,12 @@ class XConnection {
 };
 
 // Polls until check() holds or the time is up.
-inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s) {
+inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s,
+                       std::chrono::milliseconds interval = 50ms) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     if (check()) return true;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(interval);
   }
   return check();
 }

@@ -68,12 +68,16 @@ TEST(RunnerWindow, DrawsTextIntoARealWindow) {
   // The corner is the panel; somewhere in the text's rectangle glyphs cover it.
   EXPECT_EQ(px(2, 2)[0], 0x12);
   int lit = 0;
+  int grey = 0;  // the text is light grey: coverage reaches every channel, not only red
   for (int y = int(seen.text_rect.min.y); y < int(seen.text_rect.max.y); ++y) {
     for (int x = int(seen.text_rect.min.x); x < int(seen.text_rect.max.x); ++x) {
       if (px(x, y)[0] > 0x80) ++lit;
+      if (px(x, y)[0] > 0x80 && px(x, y)[1] > 0x80 && px(x, y)[2] > 0x80) ++grey;
     }
   }
   EXPECT_GT(lit, 100) << "text rect " << seen.text_rect.min.x << "," << seen.text_rect.min.y;
+  EXPECT_GT(grey, 100);
+  EXPECT_GT(grey, lit * 9 / 10);
 }
 
 // The shipped bridge, watched: the order of the runner's calls, and from the given frame on an

@@ -10,9 +10,12 @@
 #include "images/png_encoder.hpp"
 #include "richtext/translated_display.hpp"
 #include "scene.hpp"
+#include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
 #include "ui/avatars.hpp"
 #include "ui/flash_line.hpp"
+#include "ui/popup_host.hpp"
+#include "ui/styled_paragraph.hpp"
 #include "ui/text_field.hpp"
 #include "ui/widgets.hpp"
 
@@ -152,6 +155,64 @@ class FlashRun : public SceneRun {
   }
 };
 
+void paragraphs(tk::Ui& ui, SceneFrame& f) {
+  const theme::Palette& p = f.palette;
+  auto lead = [&](std::string t) {
+    return ui::StyledPiece{std::move(t), tk::TextFormat::simple(theme::font_medium(14), p.text)};
+  };
+  auto body = [&](std::string t) {
+    return ui::StyledPiece{std::move(t), tk::TextFormat::simple(tk::FontId::proportional(14), p.text_dim)};
+  };
+  const float wrap = 300;
+  const std::vector<std::vector<ui::StyledPiece>> samples = {
+      {lead("Heads up: "),
+       body("guests can't verify an e-mail address. Create an account to see your class.")},
+      {lead("\xd7\xa9\xd7\x99\xd7\x9e\xd7\x95 \xd7\x9c\xd7\x91: "),
+       body("\xd7\x90\xd7\x95\xd7\xa8\xd7\x97\xd7\x99\xd7\x9d \xd7\x9c\xd7\x90 "
+            "\xd7\x99\xd7\x9b\xd7\x95\xd7\x9c\xd7\x99\xd7\x9d "
+            "\xd7\x9c\xd7\x90\xd7\x9e\xd7\xaa (\xd7\x90) \xd7\x9b\xd7\xaa\xd7\x95\xd7\x91\xd7\xaa QUORB 2026 "
+            "\xd7\x95\xd7\x9c\xd7\xa8\xd7\x90\xd7\x95\xd7\xaa \xd7\x90\xd7\xaa "
+            "\xd7\x94\xd7\x9b\xd7\x99\xd7\xaa\xd7\x94.")},
+      {body("Code sent to "), lead("maya@example.com"), body(". It is valid for ten minutes.")},
+  };
+  float y = kMargin;
+  for (const auto& pieces : samples) {
+    const Rect box = Rect::from_min_size({kMargin, y}, {wrap + 24, 0});
+    const auto para = ui::styled_paragraph(ui, pieces, wrap);
+    const Rect card({box.left(), y}, {box.right(), y + para.height + 24});
+    ui::paint_card_background(ui.painter(), card, p);
+    ui::paint_positioned_galleys(para, ui.painter(), card.left() + 12, card.top() + 12);
+    y = card.bottom() + 16;
+  }
+}
+
+// A popup opened from a marked anchor, with a few menu rows standing in for its contents.
+class PopupRun : public SceneRun {
+ public:
+  explicit PopupRun(ui::Popup popup) : popup_(std::move(popup)) {}
+  void frame(SceneFrame& f) override {
+    tk::central_panel(f.ctx, f.palette.bg, 0, [&](tk::Ui& ui) {
+      caption(ui, {kMargin, kMargin}, "The anchor is the ring; the popup keeps 8 points inside the window",
+              f.palette);
+      ui.painter().circle_stroke({popup_.anchor_x, popup_.anchor_y}, 5, {1.5f, f.palette.accent});
+    });
+    if (!popup_open_) popup_open_ = popup_;
+    ui::popup_host(f.ctx, f.palette, popup_open_, [&](tk::Ui& ui, ui::Popup&) {
+      for (const char* item : {"Copy text", "Reply", "Add reaction", "Delete message"}) {
+        const Rect row = ui.allocate_space({ui.available_width(), 34});
+        const auto r = ui::clickable_area_text_text(ui, row, "scene-item", item);
+        if (r.hovered) ui.painter().rect_filled(row, 8, f.palette.hover);
+        richtext::layout_translated(ui.painter(), ui.ctx().fonts(), row.min + Vec2{12, 17},
+                                    tk::Align2{0, 0.5f}, item, tk::FontId::proportional(14), f.palette.text);
+      }
+    });
+  }
+
+ private:
+  ui::Popup popup_;
+  std::optional<ui::Popup> popup_open_;
+};
+
 }  // namespace
 
 void add_parts_scenes(std::vector<Scene>& out) {
@@ -163,6 +224,27 @@ void add_parts_scenes(std::vector<Scene>& out) {
   out.push_back(ui_scene("avatars",
                          "initials in the twelve colours, presence, sizes, a picture, picture blocks",
                          {620, 400}, avatars, 12));
+  out.push_back(ui_scene("paragraphs",
+                         "styled paragraphs: English, Hebrew with brackets and Latin, mixed pieces",
+                         {380, 360}, paragraphs));
+  const struct {
+    const char* name;
+    const char* about;
+    ui::Popup popup;
+  } popups[] = {
+      {"popup-right-edge",
+       "a menu opened at the right edge, shifted left",
+       {ui::Popup::GroupMenu{1}, 560, 80}},
+      {"popup-bottom",
+       "a menu opened near the bottom, above its anchor",
+       {ui::Popup::MessageMenu{}, 120, 330}},
+      {"popup-emoji", "the emoji picker, left of and above its anchor", {ui::Popup::EmojiPicker{}, 480, 330}},
+  };
+  for (const auto& p : popups) {
+    out.push_back({p.name, p.about, {600, 380}, 5, [popup = p.popup](tk::Context&, const Variant&) {
+                     return std::make_unique<PopupRun>(popup);
+                   }});
+  }
   out.push_back({"flash", "the flash pill above a dialog", {640, 400}, 5, [](tk::Context&, const Variant&) {
                    return std::make_unique<FlashRun>();
                  }});

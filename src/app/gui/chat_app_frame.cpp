@@ -19,6 +19,7 @@
 #include "toolkit/widgets.hpp"
 #include "ui/dialog_host.hpp"
 #include "ui/flash_line.hpp"
+#include "ui/popup_host.hpp"
 #include "ui/ui_map_file.hpp"
 
 namespace app {
@@ -37,16 +38,7 @@ constexpr auto kCallRepaint = std::chrono::milliseconds(400);
 constexpr auto kRingRepaint = std::chrono::seconds(1);
 constexpr int kParkedX = -32000, kParkedY = -32000, kParkedWidth = 800, kParkedHeight = 500;
 
-// True when the child has ended or its state cannot be read. Never waits. A reaped child's id
-// is cleared so nothing signals a recycled process id later.
-bool process_ended(svc::ChildProcess& process) {
-  if (process.pid <= 0) return true;
-  int status = 0;
-  const pid_t r = ::waitpid(process.pid, &status, WNOHANG);
-  if (r == 0) return false;
-  if (r == process.pid) process.pid = 0;
-  return true;
-}
+using calls::process_ended;
 
 int to_pixels(float points, float pixels_per_point) {
   const double v = std::round(static_cast<double>(points) * pixels_per_point);
@@ -94,6 +86,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
 
   // 5. Everything other threads posted.
   while (auto event = events_rx.try_recv()) handle_event(std::move(*event), active);
+  end_calls_of_a_gone_account();
   if (attention_wanted) {
     attention_wanted = false;
     ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Informational});
@@ -167,6 +160,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const auto palette = theme::Palette::of(dark_theme);
   const bool checking_email = !me && unverified_user;
   draw_screen(*this, ctx, palette);
+  // On every screen, signed out too; the kinds' contents come with their menus and panels.
+  ui::popup_host(ctx, palette, popup, [](tk::Ui&, ui::Popup&) {});
   ui::show_dialog_host(ctx, palette, dialog, [&](tk::Ui& ui) { show_dialogs(*this, ui); });
   if (!checking_email && staged_update && draw_update_banner(ctx, palette)) install_update(false);
   ui::show_flash(ctx, palette, flash, now);
@@ -185,7 +180,7 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
             ring.reset();
             window_hooks->stop_sound();
           }
-        } else if (answer == 2 && join_call) {
+        } else if (answer == 2) {
           join_call(ringing.channel_id);
         }
       }
@@ -226,7 +221,7 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
 
   // 15.4 Pre-warm a call window, so joining a call is quick.
   if (me && live_connected && !call_session && !standby_call_window && !hidden_too_long &&
-      launch_call_window && (!last_prewarm || now - *last_prewarm > kPrewarmSpacing)) {
+      (!last_prewarm || now - *last_prewarm > kPrewarmSpacing)) {
     last_prewarm = now;
     standby_call_window = calls::StandbyCallWindow{std::nullopt, now, false, i18n::ui_is_hebrew()};
     launch_call_window(std::nullopt, kMainWindowTitle, "");
@@ -240,12 +235,16 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
   if (!call_session) return;
   ctx.request_repaint_after(kCallRepaint);
   auto& call = *call_session;
-  if (call.process && process_ended(*call.process)) {
-    call_session.reset();
-    return;
+  if (call.process) {
+    const pid_t pid = call.process->pid;
+    if (process_ended(*call.process)) {
+      svc::debug_log(fmt::format("call: window {} ended", pid));
+      call_session.reset();
+      return;
+    }
   }
   if (!call.window && call.process) {
-    if (const auto found = window_hooks->find_call_window("webview")) {
+    if (const auto found = window_hooks->find_call_window("webview", call.process->pid)) {
       call.window = *found;
       window_hooks->clip_children();
     }

@@ -29,3 +29,9 @@ async def invite(request: web.Request) -> web.Response:
     if group is None:
         return page(404, "Invite not found", "This invite link is invalid or has been reset.")
     return page(200, f"Join {group.name}", f"{len(group.members)} members · invite {code}")
+
+
+@routes.get("/favicon.ico")
+async def favicon(request: web.Request) -> web.Response:
+    # Browsers ask for it by themselves when they show a page (the call window does).
+    return web.Response(status=204)

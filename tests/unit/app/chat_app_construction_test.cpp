@@ -85,7 +85,7 @@ TEST_F(ChatAppTest, ReadsSessionFlagsAndCommandLine) {
   put_setting("session", "tok-1");
   put_setting("members", "1");
   put_setting("notify", "0");
-  put_setting("voice", R"({"mic":"USB","muted":true,"volume":0.5})");
+  put_setting("voice", R"({"mic":"USB","muted":true,"vol":0.5})");
   auto& a = make_app({"quorb-chat", "--tray"});
   EXPECT_EQ(svc::session_token(a.api), "tok-1");
   ASSERT_EQ(workers->named("fetch_me").size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(ChatAppTest, ReadsSessionFlagsAndCommandLine) {
   EXPECT_TRUE(a.sound);
   EXPECT_EQ(a.voice_prefs.mic, "USB");
   EXPECT_TRUE(a.voice_prefs.muted);
-  EXPECT_DOUBLE_EQ(a.voice_prefs.volume, 0.5);
+  EXPECT_FLOAT_EQ(a.voice_prefs.vol, 0.5f);
   EXPECT_EQ(a.tray_window, std::uintptr_t{77});
   EXPECT_FALSE(a.stop_flag->load());
   EXPECT_EQ(a.notify_state->snapshot(), svc::NotifyState{});
@@ -192,7 +192,7 @@ TEST_F(ChatAppTest, OpeningAConversation) {
 TEST_F(ChatAppTest, OpeningAConversationForgetsTheCallsPlace) {
   auto& a = signed_in_app();
   a.call_session.emplace();
-  a.call_session->remembered_place = 3;
+  a.call_session->remembered_place = calls::CallPlace{2, 3, 4};
   a.open_dm(4);
   EXPECT_FALSE(a.call_session->remembered_place.has_value());
 }

@@ -386,7 +386,7 @@ TEST_F(ChatAppTest, AccountSwitchChecksTheNewSession) {
 TEST_F(ChatAppTest, InvitePreviewSelectsAKnownGroupOrOpensTheInvitation) {
   auto& a = signed_in_app();
   a.servers = {group(4, {channel(40)})};
-  a.popup = ui::Popup{"menu"};
+  a.popup = ui::Popup{ui::Popup::GroupMenu{4}};
   a.handle_event(Event::InvitePreview{"abc", {{"id", 4}}}, true);
   EXPECT_EQ(a.selection, app::Selection::group(4));
   EXPECT_FALSE(a.dialog.has_value());
@@ -456,8 +456,9 @@ TEST_F(ChatAppTest, SmallStateEvents) {
   a.handle_event(Event::LiveStatus{true}, true);
   EXPECT_TRUE(a.live_connected);
   a.handle_event(Event::DevicesListed{{"mic"}, {"out1", "out2"}}, true);
-  EXPECT_THAT(a.input_devices, ElementsAre("mic"));
-  EXPECT_THAT(a.output_devices, ElementsAre("out1", "out2"));
+  ASSERT_TRUE(a.devices.has_value());
+  EXPECT_THAT(a.devices->inputs, ElementsAre("mic"));
+  EXPECT_THAT(a.devices->outputs, ElementsAre("out1", "out2"));
   a.handle_event(Event::UpdateReady{{"b1", "/tmp/a"}}, true);
   a.handle_event(Event::UpdateReady{{"b2", "/tmp/b"}}, true);
   EXPECT_EQ(a.staged_update->build, "b2");

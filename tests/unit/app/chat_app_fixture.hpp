@@ -156,6 +156,12 @@ class SpyWorkers : public app::AppWorkers {
   void resend_code(const app::WorkerHandles& h, std::string lang, bool quiet) override {
     record("resend_code", h.api, {lang, fmt::format("{}", quiet)});
   }
+  void start_call(calls::CallLaunch launch) override {
+    record("start_call", launch.api,
+           {launch.channel ? std::to_string(*launch.channel) : "standby", launch.title, launch.route});
+    launches.push_back(std::move(launch));
+  }
+  void list_devices(const app::WorkerHandles& h) override { record("list_devices", h.api, {}); }
 
   std::vector<Spawn> named(const std::string& worker) const {
     std::vector<Spawn> out;
@@ -167,6 +173,7 @@ class SpyWorkers : public app::AppWorkers {
 
   std::vector<Spawn> spawns;
   std::vector<svc::LiveSessionInputs> lives;
+  std::vector<calls::CallLaunch> launches;
   std::optional<svc::ApiClient> logout_client;
 
  private:

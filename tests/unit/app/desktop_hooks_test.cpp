@@ -49,3 +49,21 @@ TEST(SystemDesktopHooks, TheManualCheckAnswersThroughTheEventChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemDesktopHooks, AnInstallThatCannotPlaceTheFileIsAnErrorAndEndsNothing) {
+  updtest::TempFolder local;
+  ::setenv("LOCALAPPDATA", local.path().c_str(), 1);
+  auto hooks = app::make_system_desktop_hooks();
+  const auto done =
+      hooks->install_update_and_restart({"2099.01.01-0000", local.path() / "gone" / "x.new"}, true);
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error(), "can't put the new version in place: No such file or directory");
+  // A failed install leaves the way open for the next one.
+  EXPECT_FALSE(
+      hooks->install_update_and_restart({"2099.01.01-0000", local.path() / "x.new"}, false).has_value());
+  ::unsetenv("LOCALAPPDATA");
+}
+
+}  // namespace

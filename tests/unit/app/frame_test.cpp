@@ -27,7 +27,7 @@ class RecordingWindow : public app::WindowHooks {
     log_->push_back("hide");
   }
   void stop_sound() override { log_->push_back("stop-sound"); }
-  std::optional<unsigned long> find_call_window(const std::string& window_class) override {
+  std::optional<unsigned long> find_call_window(const std::string& window_class, pid_t) override {
     log_->push_back("find " + window_class);
     return 4242;
   }

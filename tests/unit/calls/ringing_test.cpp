@@ -1,6 +1,7 @@
 #include "calls/ringing.hpp"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,7 +92,7 @@ TEST_F(RingtoneTest, TheSoundIsLookedUpAlongTheDataFolders) {
 }
 
 // Through SDL's disk audio driver: the device exists only while it rings, and it carries sound.
-TEST_F(RingtoneTest, ItLoopsOnADeviceOpenOnlyWhileRinging) {
+TEST_F(RingtoneTest, ItPlaysOnADeviceOpenOnlyWhileRinging) {
   ASSERT_TRUE(fs::exists(kThemeSound)) << "sound-theme-freedesktop is installed by scripts/setup";
   const fs::path recorded = root_ / "ring.raw";
   EnvVar driver("SDL_AUDIODRIVER", "disk");
@@ -113,6 +114,39 @@ TEST_F(RingtoneTest, ItLoopsOnADeviceOpenOnlyWhileRinging) {
   EXPECT_NE(bytes.find_first_not_of('\0'), std::string::npos) << "only silence was written";
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(size_of(recorded), written) << "the device kept playing after stop";
+}
+
+// Past the sound's end it starts again from its first sample.
+TEST_F(RingtoneTest, TheSoundLoops) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(kThemeSound.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  sf_close(f);
+  const std::size_t one_pass =
+      static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels) * 2;
+  const auto seconds = std::chrono::milliseconds(info.frames * 1000 / info.samplerate);
+  ASSERT_LT(seconds, 10s) << "a ring this long would make a slow test";
+
+  const fs::path recorded = root_ / "ring.raw";
+  EnvVar driver("SDL_AUDIODRIVER", "disk");
+  EnvVar file("SDL_DISKAUDIOFILE", recorded.string());
+  EnvVar dirs("XDG_DATA_DIRS", theme_folder("share").string());
+  calls::Ringtone ring;
+  ring.start();
+  ASSERT_TRUE(ring.playing());
+  ASSERT_TRUE([&] {
+    const auto end = std::chrono::steady_clock::now() + seconds + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (size_of(recorded) > one_pass + 8192) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }());
+  ring.stop();
+  std::ifstream in(recorded, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), one_pass + 8192);
+  EXPECT_EQ(bytes.substr(one_pass, 8192), bytes.substr(0, 8192));
 }
 
 TEST_F(RingtoneTest, AMissingOrBrokenSoundIsSilence) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "toolkit/fonts.hpp"
 #include "toolkit/galley.hpp"
@@ -274,6 +276,27 @@ TEST_F(TextLayout, FullAtlasIsResetAndTheGalleyIsLaidOutAgain) {
   auto again = small.layout(job);
   EXPECT_NE(again.get(), first.get());
   EXPECT_EQ(again->atlas_generation, small.atlas().generation());
+}
+
+// The atlas starts small and doubles as text needs room, each size a new generation; only at
+// its largest does it start over at the same size.
+TEST_F(TextLayout, AtlasGrowsBeforeItStartsOver) {
+  tk::Fonts fonts(tk::FontDefinitions::defaults(), 1024);
+  fonts.begin_frame(1.0f);
+  EXPECT_EQ(fonts.atlas().width(), tk::GlyphAtlas::kInitialSide);
+  std::vector<int> sides = {fonts.atlas().width()};
+  std::string text;
+  for (char32_t c = 0x21; c < 0x7f; ++c) text.push_back(char(c));
+  for (float size = 12.0f; size <= 96.0f && fonts.atlas().generation() < 8; size += 6.0f) {
+    auto galley = fonts.layout(
+        tk::LayoutJob::simple_singleline(text, tk::FontId::proportional(size), tk::Color32::kWhite));
+    EXPECT_EQ(galley->atlas_generation, fonts.atlas().generation()) << "laid out again after a change";
+    if (fonts.atlas().width() != sides.back()) sides.push_back(fonts.atlas().width());
+  }
+  EXPECT_EQ(sides, (std::vector<int>{256, 512, 1024}));
+  EXPECT_EQ(fonts.atlas().alpha().size(), std::size_t(1024) * 1024) << "one byte a texel";
+  EXPECT_FALSE(fonts.atlas().grow()) << "at its largest";
+  EXPECT_EQ(fonts.atlas().width(), 1024);
 }
 
 }  // namespace

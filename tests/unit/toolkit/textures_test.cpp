@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -70,6 +71,62 @@ TEST(TextureManager, BadImagesAndPatchesAreRefused) {
     EXPECT_EQ(m.update(h, c.patch, c.pos), c.ok);
   }
   EXPECT_FALSE(m.update(tk::TextureHandle{}, image(1, 1), std::nullopt));
+}
+
+// Text lives in one-byte-a-texel textures; the two formats are never mixed up.
+TEST(TextureManager, CoverageTexturesTakeCoveragePatchesOnly) {
+  tk::TextureManager m;
+  tk::TextureOptions one_channel;
+  one_channel.format = tk::TextureFormat::Coverage8;
+  EXPECT_FALSE(m.load("rgba as coverage", image(2, 2), one_channel));
+  auto atlas = m.reserve("atlas", 8, 8, one_channel);
+  auto picture = m.load("picture", image(8, 8), {});
+  m.take_delta();
+  const tk::CoverageImage patch{4, 2, std::vector<std::uint8_t>(8, 0xff)};
+  struct Case {
+    const char* name;
+    std::function<bool()> update;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"coverage into coverage", [&] { return m.update(atlas, patch, std::pair(4u, 6u)); }, true},
+      {"coverage past the edge", [&] { return m.update(atlas, patch, std::pair(5u, 0u)); }, false},
+      {"coverage of the wrong byte count",
+       [&] {
+         return m.update(atlas, tk::CoverageImage{4, 2, std::vector<std::uint8_t>(32)}, std::pair(0u, 0u));
+       },
+       false},
+      {"rgba into coverage", [&] { return m.update(atlas, image(2, 2), std::pair(0u, 0u)); }, false},
+      {"coverage into rgba", [&] { return m.update(picture, patch, std::pair(0u, 0u)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.update(), c.ok);
+  }
+  const auto delta = m.take_delta();
+  ASSERT_EQ(delta.set.size(), 1u);
+  EXPECT_EQ(delta.set[0].second.coverage.coverage.size(), 8u);
+  EXPECT_TRUE(delta.set[0].second.image.rgba.empty());
+}
+
+TEST(TextureManager, ResizeStartsTheTextureOverAtItsNewSize) {
+  tk::TextureManager m;
+  tk::TextureOptions one_channel;
+  one_channel.format = tk::TextureFormat::Coverage8;
+  auto atlas = m.reserve("atlas", 8, 8, one_channel);
+  ASSERT_TRUE(m.update(atlas, tk::CoverageImage{2, 2, std::vector<std::uint8_t>(4, 1)}, std::pair(0u, 0u)));
+  ASSERT_TRUE(m.resize(atlas, 16, 16));
+  const auto delta = m.take_delta();
+  ASSERT_EQ(delta.set.size(), 1u) << "the patch for the old size is dropped";
+  EXPECT_FALSE(delta.set[0].second.pos);
+  EXPECT_TRUE(delta.set[0].second.coverage.coverage.empty()) << "cleared";
+  EXPECT_EQ(delta.set[0].second.texture_width, 16u);
+  EXPECT_EQ(m.meta(atlas.id())->width, 16u);
+  // A patch that only fits the new size is taken.
+  EXPECT_TRUE(
+      m.update(atlas, tk::CoverageImage{4, 4, std::vector<std::uint8_t>(16, 1)}, std::pair(12u, 12u)));
+  EXPECT_FALSE(m.resize(tk::TextureHandle{}, 4, 4));
+  EXPECT_FALSE(m.resize(atlas, 0, 4));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "frame_driver.hpp"
 #include "toolkit/context_impl.hpp"
 
@@ -34,6 +37,41 @@ TEST(Label, PaintsGlyphsFromTheGlyphAtlasAndUploadsIt) {
   EXPECT_EQ(delta.set.front().first, d.ctx().font_texture());
   EXPECT_TRUE(delta.set.front().second.image.rgba.empty()) << "the atlas starts cleared";
   EXPECT_TRUE(delta.set.back().second.pos) << "then gets the rows in use";
+}
+
+// The glyph atlas texture: one byte a texel, small at first, and resized when the atlas grows.
+TEST(Label, GlyphAtlasTextureIsOneChannelAndFollowsTheAtlasSize) {
+  FrameDriver d;
+  auto atlas_changes = [&] {
+    std::vector<tk::ImageDelta> out;
+    for (auto& [id, change] : d.ctx().textures().take_delta().set) {
+      if (id == d.ctx().font_texture()) out.push_back(std::move(change));
+    }
+    return out;
+  };
+  d.frame_ui([&](tk::Ui& ui) { tk::label(ui, "Hello", tk::FontId::proportional(16), tk::Color32::kWhite); });
+  auto first = atlas_changes();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front().options.format, tk::TextureFormat::Coverage8);
+  EXPECT_EQ(first.front().texture_width, std::uint32_t(tk::GlyphAtlas::kInitialSide));
+  ASSERT_TRUE(first.back().pos);
+  const auto& patch = first.back().coverage;
+  EXPECT_EQ(patch.coverage.size(), std::size_t(patch.width) * patch.height);
+  EXPECT_TRUE(first.back().image.rgba.empty());
+
+  // Large text needs more room than the first size has.
+  std::string alphabet;
+  for (char c = 'A'; c <= 'Z'; ++c) alphabet.push_back(c);
+  d.frame_ui([&](tk::Ui& ui) { tk::label(ui, alphabet, tk::FontId::proportional(90), tk::Color32::kWhite); });
+  d.frame_ui([&](tk::Ui& ui) { tk::label(ui, alphabet, tk::FontId::proportional(90), tk::Color32::kWhite); });
+  const auto grown = atlas_changes();
+  ASSERT_FALSE(grown.empty());
+  const auto resized = std::ranges::find_if(grown, [](const tk::ImageDelta& c) { return !c.pos; });
+  ASSERT_NE(resized, grown.end());
+  EXPECT_GT(resized->texture_width, std::uint32_t(tk::GlyphAtlas::kInitialSide));
+  EXPECT_EQ(resized->texture_width, std::uint32_t(d.ctx().fonts().atlas().width()));
+  EXPECT_EQ(d.ctx().textures().meta(d.ctx().font_texture())->width,
+            std::uint32_t(d.ctx().fonts().atlas().width()));
 }
 
 TEST(Label, FallbackColourAndOpacityReachTheVertices) {

@@ -190,6 +190,11 @@ TEST_F(UpdateCheckTest, ADownloadThatDoesNotMatchIsDropped) {
 }
 
 TEST_F(UpdateCheckTest, AnOverLongDownloadIsReadOnlyUpToOneByteOverTheLimit) {
+  // The partial file really takes 200 MiB on disk for a moment.
+  std::error_code ec;
+  if (fs::space(temp_.path(), ec).available < 2 * updater::kMaxUpdateSize) {
+    GTEST_SKIP() << "not enough free disk space for a 200 MiB download";
+  }
   const fs::path big = temp_.path() / "big";
   { std::ofstream(big, std::ios::binary); }
   fs::resize_file(big, updater::kMaxUpdateSize + 4096);  // sparse: zeros
