@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
   options.viewport.inner_size = largest * top_scale;
   options.viewport.resizable = false;
   options.max_frames = jobs.size() * 12 + 20;
-  options.max_seconds = 30;
+  // A safety bound on the whole run, growing with the number of pictures.
+  options.max_seconds = 30 + static_cast<double>(jobs.size());
   Script script;
   auto window_bridge = wb::sdl_bridge_factory(options.viewport);
   options.make_bridge = [&script, window_bridge](tk::Context& ctx, tk::NativeWindow& w) {

@@ -216,7 +216,11 @@ TEST_F(ChatAppTest, SendFailedRestoresTheTextOnlyIntoAnEmptyDraft) {
 // Where an error lands: the open dialog that owns it, else the flash line.
 TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::AddGroup{.busy = true});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::AddGroup d;
+    d.busy = true;
+    return d;
+  }());
   a.handle_event(Event::DialogError{"no such invite"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::AddGroup>()->error, "no such invite");
   EXPECT_FALSE(a.dialog->as<ui::Dialog::AddGroup>()->busy);
@@ -226,12 +230,20 @@ TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
   a.handle_event(Event::DialogError{"no dm"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::NewMessage>()->error, "no dm");
 
-  a.dialog = ui::Dialog(ui::Dialog::Settings{ui::SettingsForm{.busy = true}});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::Settings d;
+    d.form.busy = true;
+    return d;
+  }());
   a.handle_event(Event::ActionFailed{"taken"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::Settings>()->form.error, "taken");
   EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);
 
-  a.dialog = ui::Dialog(ui::Dialog::RenameChannel{.channel = 4});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::RenameChannel d;
+    d.channel = 4;
+    return d;
+  }());
   a.handle_event(Event::ActionFailed{"too long"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->error, "too long");
   EXPECT_FALSE(a.flash.has_value());
@@ -248,7 +260,11 @@ TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
 
 TEST_F(ChatAppTest, ActionDoneClosesOrEndsTheSettingsWait) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::Settings{ui::SettingsForm{.busy = true}});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::Settings d;
+    d.form.busy = true;
+    return d;
+  }());
   a.handle_event(Event::ActionDone{std::nullopt, false}, true);
   ASSERT_TRUE(a.dialog.has_value());
   EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);
@@ -350,8 +366,11 @@ TEST_F(ChatAppTest, FilesPickedStartUploadsOrOnePictureUpload) {
 
 TEST_F(ChatAppTest, ProfileSavedTakesTheUser) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::Settings{
-      ui::SettingsForm{.picture_shown = "/u/p/picture", .avatar_to_save = "p", .busy = true}});
+  ui::Dialog::Settings settings;
+  settings.form.picture_shown = "/u/p/picture";
+  settings.form.avatar_to_save = "p";
+  settings.form.busy = true;
+  a.dialog = ui::Dialog(settings);
   auto saved = user(1, "Renamed");
   a.handle_event(Event::ProfileSaved{saved}, true);
   EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);

@@ -32,6 +32,13 @@ class Welcome : public ScreenTest {
     EXPECT_TRUE(r) << key.text();
     return r.value_or(tk::Rect());
   }
+  // Rests on a button with a hover text first, as a person does, so the text has settled.
+  bool rest_and_click(app::ChatApp& a, const WidgetKey& key) {
+    frames.move(rect(key).center());
+    run(a);
+    run(a);
+    return click(a, key);
+  }
   void press_enter(app::ChatApp& a) {
     frames.key(tk::Key::Enter);
     run(a);
@@ -272,22 +279,23 @@ TEST_F(Welcome, TopBarButtons) {
   EXPECT_FLOAT_EQ(lang.max.x, F + L - 48);
   EXPECT_FLOAT_EQ(rect(WidgetKey("quorb")).max.x, lang.min.x - 8);
 
-  ASSERT_TRUE(click(a, WidgetKey("lang")));
-  ASSERT_TRUE(a.popup);
-  EXPECT_FLOAT_EQ(a.popup->anchor_x, lang.max.x - 170);
-  EXPECT_FLOAT_EQ(a.popup->anchor_y, lang.max.y + 8);
-
   ASSERT_TRUE(click(a, WidgetKey("quorb")));
   ASSERT_TRUE(frames.output().platform_output.open_url);
   EXPECT_TRUE(frames.output().platform_output.open_url->new_tab);
   EXPECT_EQ(frames.output().platform_output.open_url->url, welcome::kWebsiteUrl);
 
+  ASSERT_TRUE(rest_and_click(a, WidgetKey("lang")));
+  ASSERT_TRUE(a.popup);
+  EXPECT_FLOAT_EQ(a.popup->anchor_x, lang.max.x - 170);
+  EXPECT_FLOAT_EQ(a.popup->anchor_y, lang.max.y + 8);
+
+  ASSERT_TRUE(a.popup->as<ui::Popup::LanguageMenu>());
+  frames.key(tk::Key::Escape);
+  run(a);
+  ASSERT_FALSE(a.popup);
+
   ASSERT_TRUE(a.dark_theme);
-  // Rest on the button first, as a person does, so its hover text has settled.
-  frames.move(rect(WidgetKey("theme")).center());
-  run(a);
-  run(a);
-  ASSERT_TRUE(click(a, WidgetKey("theme")));
+  ASSERT_TRUE(rest_and_click(a, WidgetKey("theme")));
   EXPECT_FALSE(a.dark_theme);
   EXPECT_EQ(app::read_setting("theme"), "light");
   ASSERT_TRUE(click(a, WidgetKey("theme")));
