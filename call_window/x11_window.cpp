@@ -31,12 +31,13 @@ bool window_exists(xcb_connection_t* c, std::int64_t id) {
 }
 
 void mark_call_window(xcb_connection_t* c, xcb_window_t w, std::uint32_t pid) {
-  static constexpr char kClass[] = "webview\0webview";  // instance, NUL, class (NUL added by size)
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
-                      kClass);
+  // The pid first: whoever finds the window by its class finds the pid there too.
   if (const xcb_atom_t net_wm_pid = atom(c, "_NET_WM_PID"); net_wm_pid != XCB_ATOM_NONE) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
   }
+  static constexpr char kClass[] = "webview\0webview";  // instance, NUL, class (NUL added by size)
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
+                      kClass);
   xcb_flush(c);
 }
 

@@ -69,9 +69,6 @@ struct PendingUpload {
 
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
-// The devices panel popup; its subject tells which devices it lists.
-inline constexpr const char* kDevicesPanelPopup = "devices";
-inline constexpr std::int64_t kInputDevices = 0, kOutputDevices = 1;
 
 struct EmailCheckForm {
   std::string code;
@@ -217,11 +214,11 @@ class ChatApp {
   std::unordered_map<std::int64_t, svc::User> users;
   std::unordered_map<std::int64_t, std::vector<svc::Message>> messages;
   std::unordered_set<std::int64_t> history_requested;
-  std::unordered_map<std::int64_t, bool> more_history;
-  std::unordered_set<std::int64_t> loading_older;
+  std::unordered_map<std::int64_t, bool> has_older;
+  std::unordered_set<std::int64_t> older_loading;
   std::unordered_map<std::int64_t, std::int64_t> read_positions;
   std::unordered_map<std::int64_t, std::int64_t> unread;
-  std::unordered_map<std::int64_t, std::int64_t> new_marker;
+  std::unordered_map<std::int64_t, std::int64_t> unread_marker;
   std::unordered_map<std::int64_t, std::int64_t> last_channel;
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> voice_members;
   std::unordered_map<std::int64_t, std::unordered_map<std::int64_t, std::chrono::steady_clock::time_point>>
@@ -232,8 +229,15 @@ class ChatApp {
   std::optional<std::int64_t> open_channel;
   Selection selection;
   std::string draft;
-  std::optional<std::int64_t> reply_to;
-  std::optional<std::int64_t> editing;
+  std::optional<svc::Message> reply_to;
+  // The message being edited inline and its edit text.
+  std::optional<std::pair<std::int64_t, std::string>> editing;
+  // The message the list scrolls to next; the highlight after a jump (message id, when).
+  std::optional<std::int64_t> jump_target;
+  std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> jump_flash;
+  // The hover bar of a message row (message id, bar) in this frame and in the previous one.
+  std::optional<std::pair<std::int64_t, tk::Rect>> acts_bar, acts_bar_prev;
+  std::unordered_set<std::int64_t> revealed_spoilers;
   std::vector<PendingUpload> pending_uploads;
   std::uint64_t next_upload_id = 0;
   std::optional<std::chrono::steady_clock::time_point> last_typing_sent;
@@ -241,10 +245,10 @@ class ChatApp {
   std::optional<ui::Popup> popup;
   std::optional<ui::Flash> flash;
   ui::RowHeightCache row_heights;
-  bool focus_composer = false;
+  bool composer_focus = false;
   bool scroll_to_bottom = false;
   std::string invite_number_box;
-  bool focus_message_editor = false;
+  bool edit_focus = false;
 
   // --- calls, update and window ---
   std::optional<calls::CallSession> call_session;
@@ -253,7 +257,7 @@ class ChatApp {
   calls::VoicePrefs voice_prefs;
   // The listed audio devices; none while a listing runs.
   std::optional<calls::DeviceLists> devices;
-  std::optional<Rect> voice_bar_rect;
+  std::optional<Rect> call_window_rect;
   std::optional<svc::StagedUpdate> staged_update;
   bool window_hidden = false;
   bool window_active = false;
@@ -263,7 +267,7 @@ class ChatApp {
   std::optional<std::chrono::steady_clock::time_point> hidden_since;
   std::optional<std::chrono::steady_clock::time_point> last_prewarm;
   FrameStats stats;
-  bool members_shown = false;
+  bool show_members = false;
   bool notifications = true;
   bool sound = true;
   // Set by a live message that wants the user's attention; the frame sends the window command.

@@ -56,7 +56,7 @@ void ChatApp::start_load_messages(std::int64_t channel_id, std::optional<std::in
 void ChatApp::load_older_messages(std::int64_t channel_id) {
   const auto it = messages.find(channel_id);
   if (it == messages.end() || it->second.empty()) return;
-  if (!loading_older.insert(channel_id).second) return;
+  if (!older_loading.insert(channel_id).second) return;
   start_load_messages(channel_id, it->second.front().id);
 }
 

@@ -106,7 +106,7 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
 
   // 11-12.
   app->voice_prefs = load_voice_prefs();
-  app->members_shown = read_setting("members") == "1";
+  app->show_members = read_setting("members") == "1";
   app->notifications = read_setting("notify") != "0";
   app->sound = read_setting("sound") != "0";
 
@@ -153,18 +153,18 @@ void ChatApp::set_flash(std::string text) {
 }
 
 void ChatApp::open_dm(std::int64_t channel_id) {
-  if (call_session) call_session->remembered_place.reset();
+  if (call_session) call_session->place.reset();
   if (open_channel != channel_id) {
     const auto read = read_positions.find(channel_id);
     if (read != read_positions.end() && unread_count(channel_id) >= 1) {
-      new_marker[channel_id] = read->second;
+      unread_marker[channel_id] = read->second;
     } else {
-      new_marker.erase(channel_id);
+      unread_marker.erase(channel_id);
     }
     scroll_to_bottom = true;
   }
   open_channel = channel_id;
-  focus_composer = true;
+  composer_focus = true;
   if (history_requested.insert(channel_id).second) start_load_messages(channel_id, std::nullopt);
   mark_read(channel_id);
 }

@@ -307,11 +307,11 @@ void ChatApp::on_signed_in(svc::User user) {
 void ChatApp::on_history_page(svc::AppEvent::MessagesLoaded page) {
   const auto channel = page.channel_id;
   for (auto& user : page.users) upsert_user(std::move(user));
-  more_history[channel] = page.more;
+  has_older[channel] = page.more;
   auto& list = messages[channel];
   std::unordered_set<std::int64_t> ids;
   if (page.older) {
-    loading_older.erase(channel);
+    older_loading.erase(channel);
     for (const auto& m : list) ids.insert(m.id);
     std::vector<svc::Message> merged;
     merged.reserve(page.messages.size() + list.size());

@@ -121,8 +121,8 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     unread = svc::parse_id_map(member(frame, "unread"));
     history_requested.clear();
     messages.clear();
-    more_history.clear();
-    loading_older.clear();
+    has_older.clear();
+    older_loading.clear();
     const bool dm_gone = selection.kind == Selection::Kind::Dm &&
                          std::ranges::none_of(dms, [&](const svc::Dm& d) { return d.id == selection.id; });
     const bool group_gone =

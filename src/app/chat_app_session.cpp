@@ -59,10 +59,10 @@ void ChatApp::sign_out() {
   dms.clear();
   messages.clear();
   history_requested.clear();
-  more_history.clear();
+  has_older.clear();
   unread.clear();
   read_positions.clear();
-  new_marker.clear();
+  unread_marker.clear();
   selection = Selection::home();
   open_channel.reset();
   draft.clear();

@@ -206,8 +206,7 @@ void ChatApp::show_call_conversation() {
     if (std::ranges::find(server.channels, channel_id, &svc::Channel::id) == server.channels.end()) continue;
     if (selection != Selection::group(server.id)) select_server(server.id, false, 0);
     if (!call_session) return;
-    call_session->remembered_place =
-        calls::CallPlace{static_cast<int>(selection.kind), selection.id, open_channel};
+    call_session->place = calls::CallPlace{static_cast<int>(selection.kind), selection.id, open_channel};
     return;
   }
   selection = Selection::dm(channel_id);
@@ -215,8 +214,8 @@ void ChatApp::show_call_conversation() {
 }
 
 bool ChatApp::call_place_shown() const {
-  if (!call_session || !call_session->remembered_place) return false;
-  return *call_session->remembered_place ==
+  if (!call_session || !call_session->place) return false;
+  return *call_session->place ==
          calls::CallPlace{static_cast<int>(selection.kind), selection.id, open_channel};
 }
 

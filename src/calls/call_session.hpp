@@ -34,7 +34,7 @@ struct CallSession {
   std::optional<unsigned long> window;
   bool placed = false;
   int x = 0, y = 0, width = 0, height = 0;
-  std::optional<CallPlace> remembered_place;
+  std::optional<CallPlace> place;
 
   bool starting() const { return !process.has_value(); }
 };

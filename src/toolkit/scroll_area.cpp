@@ -76,6 +76,8 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
   const Rect clip = outer.intersect(ui.clip_rect());
   const Rect content_max = Rect::from_min_size({outer.min.x, outer.min.y - st.offset}, {outer.width(), 1e7f});
   Ui content(ctx, layer, id_, content_max, clip);
+  Ui::ScrollRequest request;
+  content.set_scroll_request(&request);
   add_contents(content);
   const Rect used = content.min_rect();
   const float content_height = std::max(0.0f, used.max.y - content_max.min.y);
@@ -124,8 +126,16 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
 
   const float before = st.offset;
   st.content_height = content_height;
+  const bool requested = request.rect || request.to_end;
+  if (request.rect) {
+    const auto& [target, align] = *request.rect;
+    const float top = target.min.y - content_max.min.y;
+    st.offset = top - (outer.height() - target.height()) * align;
+  }
+  if (request.to_end) st.offset = max_offset;
   // Following the end: content that grew this frame is shown from the next.
-  if (stick_to_bottom_ && st.at_bottom && !user_scrolled && !st.bar_dragging && !set_offset_ && !scroll_to_) {
+  if (stick_to_bottom_ && st.at_bottom && !user_scrolled && !st.bar_dragging && !set_offset_ && !scroll_to_ &&
+      !requested) {
     st.offset = max_offset;
   }
   st.offset = std::clamp(st.offset, 0.0f, max_offset);

@@ -149,7 +149,16 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
 Ui Ui::child_ui(const Rect& max_rect, Direction dir) {
   Ui child(*ctx_, *layer_, next_auto_id(), max_rect, clip_rect(), dir);
   child.enabled_ = enabled_;
+  child.scroll_request_ = scroll_request_;
   return child;
+}
+
+void Ui::scroll_to_rect(const Rect& rect, float align_y) {
+  if (scroll_request_) scroll_request_->rect = std::pair(rect, align_y);
+}
+
+void Ui::scroll_to_end() {
+  if (scroll_request_) scroll_request_->to_end = true;
 }
 
 void Ui::horizontal(const std::function<void(Ui&)>& add_contents) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <functional>
 
 #include "toolkit/context.hpp"
@@ -64,6 +67,17 @@ class Ui {
 
   LayerState& layer() const { return *layer_; }
 
+  // Asks the scroll area this region lies in (if any) to bring a rectangle, in screen
+  // coordinates of this frame, into view at align_y (0 top, 0.5 centre, 1 bottom); or to show
+  // the end of its content. Applied when the area has drawn its contents.
+  void scroll_to_rect(const Rect& rect, float align_y);
+  void scroll_to_end();
+  struct ScrollRequest {
+    std::optional<std::pair<Rect, float>> rect;
+    bool to_end = false;
+  };
+  void set_scroll_request(ScrollRequest* request) { scroll_request_ = request; }
+
  private:
   void mark_used(const Rect& r);
 
@@ -78,6 +92,7 @@ class Ui {
   bool enabled_ = true;
   bool used_ = false;
   std::uint64_t auto_id_ = 0;
+  ScrollRequest* scroll_request_ = nullptr;
 };
 
 }  // namespace tk

@@ -112,7 +112,9 @@ def run(binary, work, server_script):
 
         entry = wait_for("the stand-in to list the participant", in_the_call, seconds=30)
         state = wait_for("the page's state", lambda: (in_the_call() or {}).get("state") or None)
+        # The join line's options reached the page: the stored mute and volume.
         assert state.get("muted") is True, entry
+        assert abs(state.get("volume", 0) - 0.8) < 1e-6, entry
         assert alive(standby_pid), "the adopted window ended"
         # No new window was launched for the call: the adopted one is the only call program.
         assert call_programs(program_folder) == [standby_pid], call_programs(program_folder)

@@ -139,15 +139,15 @@ TEST_P(ChatAppEndToEnd, StoredSessionReadyAndHistoryPages) {
   ASSERT_EQ(a.messages[channel_id].size(), 5u);
   EXPECT_EQ(a.messages[channel_id].front().content, "note 4");
   EXPECT_EQ(a.messages[channel_id].back().content, "note 8");
-  EXPECT_TRUE(a.more_history[channel_id]);
+  EXPECT_TRUE(a.has_older[channel_id]);
   EXPECT_TRUE(a.scroll_to_bottom);
 
   a.load_older_messages(channel_id);
-  ASSERT_TRUE(pump(a, [&] { return !a.loading_older.contains(channel_id); }));
+  ASSERT_TRUE(pump(a, [&] { return !a.older_loading.contains(channel_id); }));
   ASSERT_EQ(a.messages[channel_id].size(), 8u);
   for (std::size_t i = 0; i < 8; ++i)
     EXPECT_EQ(a.messages[channel_id][i].content, fmt::format("note {}", i + 1));
-  EXPECT_FALSE(a.more_history[channel_id]);
+  EXPECT_FALSE(a.has_older[channel_id]);
 
   // The newest page marked the channel read up to its last message.
   const auto newest = a.messages[channel_id].back().id;

@@ -42,10 +42,16 @@ class CallWindowHooks : public testing::Test {
     XSync(d(), False);
     return w;
   }
-  XWindowAttributes geometry(Window w) {
-    XSync(d(), False);
+  // The hooks send their requests on a connection of their own: the server may take a moment
+  // to get to them.
+  XWindowAttributes settled_geometry(Window w, int x, int width) {
     XWindowAttributes a{};
-    XGetWindowAttributes(d(), w, &a);
+    for (int i = 0; i < 200; ++i) {
+      XSync(d(), False);
+      XGetWindowAttributes(d(), w, &a);
+      if (a.x == x && a.width == width) break;
+      usleep(10000);
+    }
     return a;
   }
 
@@ -70,13 +76,13 @@ TEST_F(CallWindowHooks, TheCallsOwnWindowIsFoundAndPlaced) {
   ASSERT_EQ(hooks_->find_call_window("webview", 4242), std::optional<unsigned long>(mine));
 
   hooks_->place_window(mine, 12, 34, 560, 90);
-  auto a = geometry(mine);
+  auto a = settled_geometry(mine, 12, 560);
   EXPECT_EQ(a.x, 12);
   EXPECT_EQ(a.y, 34);
   EXPECT_EQ(a.width, 560);
   EXPECT_EQ(a.height, 90);
   hooks_->place_window(mine, -32000, -32000, 800, 500);
-  a = geometry(mine);
+  a = settled_geometry(mine, -32000, 800);
   EXPECT_EQ(a.x, -32000);
   EXPECT_EQ(a.width, 800);
 

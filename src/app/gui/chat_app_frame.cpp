@@ -227,11 +227,11 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
     launch_call_window(std::nullopt, kMainWindowTitle, "");
   }
 
-  // 15.5 The voice bar's rectangle counts only in the frame that drew it.
-  const auto bar = voice_bar_rect;
-  voice_bar_rect.reset();
+  // 15.5 The call area's rectangle counts only in the frame that drew it.
+  const auto bar = call_window_rect;
+  call_window_rect.reset();
 
-  // 15.6 The call window sits over the voice bar.
+  // 15.6 The call window sits over the conversation pane's call area.
   if (!call_session) return;
   ctx.request_repaint_after(kCallRepaint);
   auto& call = *call_session;

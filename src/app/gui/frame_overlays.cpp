@@ -13,8 +13,6 @@ namespace app {
 
 namespace {
 
-constexpr auto kFlashRepaint = std::chrono::milliseconds(300);
-
 // A named family when the fonts have it, else the default one.
 tk::FontId font(tk::Context& ctx, const char* family, float size) {
   const auto named = tk::FontFamily::named(family);
@@ -125,32 +123,6 @@ int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, con
         if (yes_r.clicked()) answer = 2;
       });
   return answer;
-}
-
-void draw_flash_line(tk::Context& ctx, const theme::Palette& palette, std::optional<ui::Flash>& flash,
-                     std::chrono::steady_clock::time_point now) {
-  if (!flash) return;
-  if (now - flash->since >= ui::kFlashDuration) {
-    flash.reset();
-    return;
-  }
-  ctx.request_repaint_after(kFlashRepaint);
-  const auto screen = ctx.screen_rect();
-  // Flashes are kept in English and shown in the language of the moment.
-  const auto g =
-      text(ctx, richtext::translated_visual(flash->text), tk::FontId::proportional(13.5f), palette.text);
-  const tk::Vec2 size{g->size().x + 28.0f, 32.0f};
-  const tk::Vec2 pos{screen.center().x - size.x / 2.0f, screen.max.y - 24.0f - size.y};
-  tk::Area(tk::Id("flash-line"))
-      .order(tk::Order::Tooltip)
-      .interactable(false)
-      .fixed_pos(pos)
-      .fixed_size(size)
-      .show(ctx, [&](tk::Ui& ui) {
-        const auto r = tk::Rect::from_min_size(pos, size);
-        ui.painter().rect(r, 16.0f, palette.raised, {1.0f, palette.border});
-        centred_text(ui.painter(), r.center(), g, palette.text);
-      });
 }
 
 }  // namespace app

@@ -1,9 +1,7 @@
 #pragma once
 
-// What the frame draws itself above the screens: the update banner, the incoming-call card
-// and the flash line.
+// What the frame draws itself above the screens: the update banner and the incoming-call card.
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -21,8 +19,5 @@ inline constexpr float kCallCardMargin = 20.0f;
 bool draw_update_banner(tk::Context& ctx, const theme::Palette& palette);
 // 0 nothing, 1 Decline, 2 Join (Join wins when both were clicked in one frame).
 int draw_incoming_call_card(tk::Context& ctx, const theme::Palette& palette, const svc::User& caller);
-// Expires the flash after its time and repaints while one shows.
-void draw_flash_line(tk::Context& ctx, const theme::Palette& palette, std::optional<ui::Flash>& flash,
-                     std::chrono::steady_clock::time_point now);
 
 }  // namespace app

@@ -97,8 +97,8 @@ TEST_F(ChatAppTest, SignOutTearsTheSessionDownInOrder) {
   a.history_requested = {30};
   a.unread[30] = 1;
   a.read_positions[30] = 1;
-  a.new_marker[30] = 1;
-  a.more_history[30] = true;
+  a.unread_marker[30] = 1;
+  a.has_older[30] = true;
   a.selection = app::Selection::group(3);
   a.open_channel = 30;
   a.draft = "half written";
@@ -144,8 +144,8 @@ TEST_F(ChatAppTest, SignOutTearsTheSessionDownInOrder) {
   EXPECT_TRUE(a.history_requested.empty());
   EXPECT_TRUE(a.unread.empty());
   EXPECT_TRUE(a.read_positions.empty());
-  EXPECT_TRUE(a.new_marker.empty());
-  EXPECT_TRUE(a.more_history.empty());
+  EXPECT_TRUE(a.unread_marker.empty());
+  EXPECT_TRUE(a.has_older.empty());
   EXPECT_EQ(a.selection, app::Selection::home());
   EXPECT_FALSE(a.open_channel.has_value());
   EXPECT_EQ(a.draft, "");
@@ -217,7 +217,7 @@ TEST_F(ChatAppTest, OlderHistoryIsAskedForOncePerChannel) {
   auto& a = signed_in_app();
   a.load_older_messages(4);
   EXPECT_TRUE(workers->spawns.empty());
-  EXPECT_FALSE(a.loading_older.contains(4));
+  EXPECT_FALSE(a.older_loading.contains(4));
 
   a.messages[4] = {message(40, 4), message(41, 4)};
   a.load_older_messages(4);
@@ -225,7 +225,7 @@ TEST_F(ChatAppTest, OlderHistoryIsAskedForOncePerChannel) {
   ASSERT_EQ(workers->named("load_messages").size(), 1u);
   EXPECT_THAT(workers->named("load_messages")[0].args,
               ElementsAre("/api/channels/4/messages?before=40", "4", "true"));
-  EXPECT_TRUE(a.loading_older.contains(4));
+  EXPECT_TRUE(a.older_loading.contains(4));
 }
 
 TEST_F(ChatAppTest, WorkersGetTheirArguments) {

@@ -93,7 +93,7 @@ TEST_F(ChatAppTest, ReadsSessionFlagsAndCommandLine) {
   EXPECT_TRUE(a.checking_session);
   EXPECT_EQ(a.hide_countdown, 3);
   EXPECT_EQ(a.guest_color, 29 % 12);
-  EXPECT_TRUE(a.members_shown);
+  EXPECT_TRUE(a.show_members);
   EXPECT_FALSE(a.notifications);
   EXPECT_TRUE(a.sound);
   EXPECT_EQ(a.voice_prefs.mic, "USB");
@@ -109,7 +109,7 @@ TEST_F(ChatAppTest, FlagSettingsOnlyTheExactWordsCount) {
   put_setting("notify", "off");
   put_setting("sound", "0");
   auto& a = make_app({"quorb-chat", "--tray=1"});
-  EXPECT_FALSE(a.members_shown);
+  EXPECT_FALSE(a.show_members);
   EXPECT_TRUE(a.notifications);
   EXPECT_FALSE(a.sound);
   EXPECT_EQ(a.hide_countdown, 0);
@@ -162,9 +162,9 @@ TEST_F(ChatAppTest, OpeningAConversation) {
   a.read_positions[7] = 70;
   a.unread[7] = 2;
   a.open_dm(7);
-  EXPECT_EQ(a.new_marker.at(7), 70);
+  EXPECT_EQ(a.unread_marker.at(7), 70);
   EXPECT_TRUE(a.scroll_to_bottom);
-  EXPECT_TRUE(a.focus_composer);
+  EXPECT_TRUE(a.composer_focus);
   EXPECT_EQ(a.open_channel, 7);
   ASSERT_EQ(workers->named("load_messages").size(), 1u);
   EXPECT_THAT(workers->named("load_messages")[0].args, ElementsAre("/api/channels/7/messages", "7", "false"));
@@ -173,28 +173,28 @@ TEST_F(ChatAppTest, OpeningAConversation) {
   // The one already in view: divider and scroll stay, focus is asked again, history not
   // requested twice.
   a.scroll_to_bottom = false;
-  a.focus_composer = false;
+  a.composer_focus = false;
   a.unread[7] = 3;
   a.read_positions[7] = 75;
   a.open_dm(7);
-  EXPECT_EQ(a.new_marker.at(7), 70);
+  EXPECT_EQ(a.unread_marker.at(7), 70);
   EXPECT_FALSE(a.scroll_to_bottom);
-  EXPECT_TRUE(a.focus_composer);
+  EXPECT_TRUE(a.composer_focus);
   EXPECT_EQ(workers->named("load_messages").size(), 1u);
   EXPECT_EQ(a.unread_count(7), 0);
 
   // Another channel without a read position loses its divider.
-  a.new_marker[8] = 1;
+  a.unread_marker[8] = 1;
   a.open_dm(8);
-  EXPECT_FALSE(a.new_marker.contains(8));
+  EXPECT_FALSE(a.unread_marker.contains(8));
 }
 
 TEST_F(ChatAppTest, OpeningAConversationForgetsTheCallsPlace) {
   auto& a = signed_in_app();
   a.call_session.emplace();
-  a.call_session->remembered_place = calls::CallPlace{2, 3, 4};
+  a.call_session->place = calls::CallPlace{2, 3, 4};
   a.open_dm(4);
-  EXPECT_FALSE(a.call_session->remembered_place.has_value());
+  EXPECT_FALSE(a.call_session->place.has_value());
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ChatAppTest, HistoryPagesMerge) {
     SCOPED_TRACE(c.name);
     auto& a = signed_in_app();
     for (auto id : c.loaded) a.messages[3].push_back(message(id, 3));
-    a.loading_older.insert(3);
+    a.older_loading.insert(3);
     Event::MessagesLoaded page;
     page.channel_id = 3;
     page.more = true;
@@ -161,8 +161,8 @@ TEST_F(ChatAppTest, HistoryPagesMerge) {
     for (auto id : c.page) page.messages.push_back(message(id, 3));
     a.handle_event(std::move(page), true);
     EXPECT_EQ(ids(a.messages[3]), c.expected);
-    EXPECT_TRUE(a.more_history.at(3));
-    EXPECT_EQ(a.loading_older.contains(3), !c.older);
+    EXPECT_TRUE(a.has_older.at(3));
+    EXPECT_EQ(a.older_loading.contains(3), !c.older);
   }
 }
 

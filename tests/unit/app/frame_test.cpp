@@ -306,22 +306,22 @@ TEST_F(FrameTest, CallWindowIsParkedWhileADialogShowsAndPlacedBackAfter) {
   a.call_session->process->pid = child;
   const app::Rect bar{10.2f, 20.5f, 110.4f, 60.0f};
 
-  a.voice_bar_rect = bar;
+  a.call_window_rect = bar;
   const auto out = frame(a);
   ASSERT_TRUE(out.repaint_after);
   EXPECT_LE(*out.repaint_after, 0.4);
   EXPECT_EQ(count(*log, "clip-children"), 1);
   EXPECT_EQ(count(*log, "place 4242 10 21 100 39"), 1);
-  EXPECT_FALSE(a.voice_bar_rect);
+  EXPECT_FALSE(a.call_window_rect);
 
-  a.voice_bar_rect = bar;
+  a.call_window_rect = bar;
   frame(a);  // same place: not moved again
   a.dialog = ui::Dialog(ui::Dialog::Confirm{});
-  a.voice_bar_rect = bar;
+  a.call_window_rect = bar;
   frame(a);
   EXPECT_EQ(count(*log, "place 4242 -32000 -32000 800 500"), 1);
   a.dialog.reset();
-  a.voice_bar_rect = bar;
+  a.call_window_rect = bar;
   frame(a);
   EXPECT_EQ(count(*log, "place 4242 10 21 100 39"), 2);
   EXPECT_EQ(count(*log, "find webview"), 1);
