@@ -184,7 +184,9 @@ void show_and_activate(const Connection& c, unsigned long window) {
 
 void hide(const Connection& c, unsigned long window) {
   if (!c.ok()) return;
-  XUnmapWindow(dpy(c), window);
+  // Withdrawing (unmap plus the synthetic notice to the root) tells the window manager to let
+  // go of the window; a plain unmap of a minimised window leaves it marked minimised.
+  XWithdrawWindow(dpy(c), window, DefaultScreen(dpy(c)));
   XSync(dpy(c), False);
 }
 

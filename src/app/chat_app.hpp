@@ -160,6 +160,7 @@ class ChatApp {
   // The theme the user picked, stored as the setting "theme".
   void set_theme(bool dark);
   void start_join_by_invite(std::string code);
+  void start_invite_preview(std::string code);
   void start_open_dm(std::int64_t user_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
   // "Load older messages": asks once per channel for the page before the oldest loaded one.

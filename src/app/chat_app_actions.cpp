@@ -44,6 +44,10 @@ void ChatApp::start_join_by_invite(std::string code) {
   workers->join_by_invite(handles(), std::move(code));
 }
 
+void ChatApp::start_invite_preview(std::string code) {
+  workers->invite_preview(handles(), std::move(code));
+}
+
 void ChatApp::start_open_dm(std::int64_t user_id) {
   workers->open_dm(handles(), user_id);
 }

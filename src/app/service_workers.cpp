@@ -36,6 +36,9 @@ class ServiceWorkers final : public AppWorkers {
   void join_by_invite(const WorkerHandles& h, std::string code) override {
     svc::invite_join_thread(context_of(h), std::move(code));
   }
+  void invite_preview(const WorkerHandles& h, std::string code) override {
+    svc::invite_preview_thread(context_of(h), std::move(code));
+  }
   void api_call(const WorkerHandles& h, std::string method, std::string path) override {
     svc::api_call_thread(context_of(h), std::move(method), std::move(path));
   }

@@ -179,13 +179,14 @@ tk::Rect stand_in_message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args
   float text_top = row.min.y + 2;
   if (!args.continuation) {
     const auto author = app.user_display(args.message.author_id);
-    const auto name =
-        fonts.layout(tk::LayoutJob::simple_singleline(author.name, theme::font_medium(14), p.text));
+    const auto name = ui::visual_truncated_galley(fonts, author.name, theme::font_medium(14), p.text,
+                                                  args.width - 2 * kTextInset);
     ui.painter().galley({args.left + kTextInset, row.min.y + 4}, name, p.text);
     text_top = row.min.y + 24;
   }
-  const auto text = fonts.layout(tk::LayoutJob::simple_singleline(
-      first_line(args.message.content, kStandInTextBytes), tk::FontId::proportional(14), p.text));
+  const auto text =
+      ui::visual_truncated_galley(fonts, first_line(args.message.content, kStandInTextBytes),
+                                  tk::FontId::proportional(14), p.text, args.width - 2 * kTextInset);
   ui.painter().galley({args.left + kTextInset, text_top}, text, p.text);
   return row;
 }

@@ -25,6 +25,7 @@ class NoWorkers : public app::AppWorkers {
   void mark_read(const app::WorkerHandles&, std::int64_t, std::int64_t) override {}
   void open_dm(const app::WorkerHandles&, std::int64_t) override {}
   void join_by_invite(const app::WorkerHandles&, std::string) override {}
+  void invite_preview(const app::WorkerHandles&, std::string) override {}
   void api_call(const app::WorkerHandles&, std::string, std::string) override {}
   void api_action(const app::WorkerHandles&, std::string, std::string, std::optional<nlohmann::json>,
                   std::optional<std::string>, bool) override {}

@@ -157,6 +157,16 @@ TEST_F(X11WindowHooksTest, MinimisedByTheWindowManagerIsNotHidden) {
   EXPECT_FALSE(hooks_->main_window_hidden());
   hooks_->hide_main_window();
   EXPECT_TRUE(eventually([&] { return hooks_->main_window_hidden(); }));
+
+  // Closed to the tray while minimised: the window manager must let go of it, not keep it
+  // marked minimised, or it never counts as hidden.
+  ASSERT_TRUE(platform::show_main_window(app::kMainWindowTitle));
+  ASSERT_TRUE(eventually(viewable)) << "not shown again";
+  XIconifyWindow(d(), w, DefaultScreen(d()));
+  XSync(d(), False);
+  ASSERT_TRUE(eventually([&] { return !viewable(); })) << "not minimised again";
+  hooks_->hide_main_window();
+  EXPECT_TRUE(eventually([&] { return hooks_->main_window_hidden(); }));
 }
 
 }  // namespace

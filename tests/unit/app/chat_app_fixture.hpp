@@ -124,6 +124,9 @@ class SpyWorkers : public app::AppWorkers {
   void join_by_invite(const app::WorkerHandles& h, std::string code) override {
     record("join_by_invite", h.api, {code});
   }
+  void invite_preview(const app::WorkerHandles& h, std::string code) override {
+    record("invite_preview", h.api, {code});
+  }
   void api_call(const app::WorkerHandles& h, std::string method, std::string path) override {
     record("api_call", h.api, {method, path});
   }
