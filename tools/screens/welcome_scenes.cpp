@@ -41,6 +41,7 @@ class NoWorkers : public app::AppWorkers {
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
+  void invite_preview(const app::WorkerHandles&, std::string) override {}
 };
 
 class NoDesktop : public app::DesktopHooks {
