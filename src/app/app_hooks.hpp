@@ -104,6 +104,8 @@ class AppWorkers {
   virtual void mark_read(const WorkerHandles& h, std::int64_t channel_id, std::int64_t message_id) = 0;
   virtual void open_dm(const WorkerHandles& h, std::int64_t user_id) = 0;
   virtual void join_by_invite(const WorkerHandles& h, std::string code) = 0;
+  // Joins the group or call of a 6-digit group invite number; failures come back as a notice.
+  virtual void pin_join(const WorkerHandles& h, std::string number) = 0;
   // What an invite link leads to: InvitePreview, or one Notice.
   virtual void invite_preview(const WorkerHandles& h, std::string code) = 0;
   virtual void api_call(const WorkerHandles& h, std::string method, std::string path) = 0;

@@ -25,6 +25,7 @@
 #include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
+#include "chat/rich_text_cache.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
@@ -160,6 +161,8 @@ class ChatApp {
   // The theme the user picked, stored as the setting "theme".
   void set_theme(bool dark);
   void start_join_by_invite(std::string code);
+  // The invite number box's join: a joined group comes back as ServerAdded, a failure as a notice.
+  void start_pin_join(std::string number);
   void start_invite_preview(std::string code);
   void start_open_dm(std::int64_t user_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
@@ -246,9 +249,14 @@ class ChatApp {
   std::optional<ui::Popup> popup;
   std::optional<ui::Flash> flash;
   ui::RowHeightCache row_heights;
+  // Message text laid out by the rows, reused while nothing that shapes it changes.
+  chat::RichTextCache rich_text_cache;
   bool composer_focus = false;
   bool scroll_to_bottom = false;
-  std::string invite_number_box;
+  // The text of the top bar's group invite number box, kept until a submit succeeds.
+  std::string group_number_text;
+  // The query of the new-message dialog's last user search; emptied so the next search runs.
+  std::string last_user_search;
   bool edit_focus = false;
 
   // --- calls, update and window ---

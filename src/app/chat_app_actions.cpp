@@ -44,6 +44,10 @@ void ChatApp::start_join_by_invite(std::string code) {
   workers->join_by_invite(handles(), std::move(code));
 }
 
+void ChatApp::start_pin_join(std::string number) {
+  workers->pin_join(handles(), std::move(number));
+}
+
 void ChatApp::start_invite_preview(std::string code) {
   workers->invite_preview(handles(), std::move(code));
 }

@@ -66,6 +66,7 @@ void ChatApp::sign_out() {
   selection = Selection::home();
   open_channel.reset();
   draft.clear();
+  group_number_text.clear();
   dialog.reset();
   creating_account = false;
 }

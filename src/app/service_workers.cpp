@@ -36,6 +36,9 @@ class ServiceWorkers final : public AppWorkers {
   void join_by_invite(const WorkerHandles& h, std::string code) override {
     svc::invite_join_thread(context_of(h), std::move(code));
   }
+  void pin_join(const WorkerHandles& h, std::string number) override {
+    svc::pin_join_thread(context_of(h), std::move(number));
+  }
   void invite_preview(const WorkerHandles& h, std::string code) override {
     svc::invite_preview_thread(context_of(h), std::move(code));
   }

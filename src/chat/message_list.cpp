@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "chat/message_row.hpp"
 #include "chat/message_time.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
@@ -192,7 +193,7 @@ tk::Rect stand_in_message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args
 }
 
 RowDrawer default_row_drawer() {
-  return stand_in_message_row;
+  return [](app::ChatApp& app, tk::Ui& ui, const RowArgs& args) { return message_row(app, ui, args); };
 }
 
 bool continues_block(const svc::Message* previous, const svc::Message& message) {

@@ -12,6 +12,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -193,14 +196,25 @@ std::expected<std::vector<tcp::endpoint>, std::string> lookup_endpoints(const Ws
 
 std::expected<std::vector<std::string>, std::string> system_name_lookup(const std::string& host,
                                                                         const std::string& port) {
-  // A context of its own: the lookup's thread shares nothing with the connection.
-  net::io_context ioc;
-  tcp::resolver resolver(ioc);
-  boost::system::error_code ec;
-  const auto results = resolver.resolve(host, port, ec);
-  if (ec) return std::unexpected(ec.message());
+  // getaddrinfo itself: the lookup's thread may outlive the attempt, even the program's static
+  // objects, so it uses nothing but its own copies.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* found = nullptr;
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    return std::unexpected(std::string(::gai_strerror(rc)));
+  }
   std::vector<std::string> out;
-  for (const auto& entry : results) out.push_back(entry.endpoint().address().to_string());
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where = nullptr;
+    if (a->ai_family == AF_INET) where = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+    if (a->ai_family == AF_INET6) where = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+    if (where && ::inet_ntop(a->ai_family, where, text, sizeof text)) out.emplace_back(text);
+  }
+  ::freeaddrinfo(found);
   return out;
 }
 

@@ -29,7 +29,9 @@ Response Area::show(Context& ctx, const std::function<void(Ui&)>& add_contents) 
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                            ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
-  if (!interactable_) flags |= ImGuiWindowFlags_NoMouseInputs;
+  // An area that takes no input never takes focus either: a tooltip appearing in the frame of
+  // a press would otherwise end the press and lose the click.
+  if (!interactable_) flags |= ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoFocusOnAppearing;
   // The window's rectangle is what ImGui hit-tests, so it is last frame's extent of the area.
   ImGui::SetNextWindowPos(to_im(pos));
   ImGui::SetNextWindowSize(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));

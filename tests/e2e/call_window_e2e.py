@@ -100,6 +100,8 @@ def main():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "HOME": work,
                "XDG_RUNTIME_DIR": work, "PULSE_SERVER": pulse_server,
                "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + work + "/no-session-bus"}
+        # The sanitizer build's settings go through (where its reports are written, what is checked).
+        env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")})
 
         listing = subprocess.run([args.binary, "--devices"], env=env, capture_output=True, timeout=30)
         lines = listing.stdout.decode().splitlines()

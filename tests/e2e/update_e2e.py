@@ -62,8 +62,9 @@ class Update:
         self.app_dir = os.path.join(work, "app")
         os.makedirs(self.app_dir)
         self.program = os.path.join(self.app_dir, "quorb-chat")
-        # Without its debug sections: a debug build is larger than any update may be.
-        subprocess.run(["objcopy", "--strip-debug", binary, self.program], check=True)
+        # Without its debug sections and symbols: a debug build, the sanitizer one above all, is
+        # larger than any update may be.
+        subprocess.run(["objcopy", "--strip-all", binary, self.program], check=True)
         # The newer build is the same program with a few bytes after its end, which the loader
         # ignores, so the swapped file can be told from the old one; the manifest's build id
         # makes it newer.

@@ -129,9 +129,12 @@ def case_live_toast(binary, work, server_script):
             c["user"] == me["user"]["id"] for c in call(base, "GET", "/_test/state")["live"]))
         # Idle, the program draws nothing; pointer moves make frames, and frames a second apart
         # the statistics line.
+        # The window opens centred, so the pointer is moved relative to it.
         def nudge():
             for x in (300, 340):
-                subprocess.run(["xdotool", "mousemove", str(x), "300"], env=env, check=False)
+                for window in windows(display, visible_only=True)[:1]:
+                    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), "300"], env=env,
+                                   check=False)
                 time.sleep(0.6)
             return os.path.exists(debug_log) and "fps " in open(debug_log).read()
 

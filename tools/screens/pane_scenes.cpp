@@ -31,6 +31,7 @@ class IdleWorkers final : public app::AppWorkers {
   void open_dm(const app::WorkerHandles&, std::int64_t) override {}
   void join_by_invite(const app::WorkerHandles&, std::string) override {}
   void invite_preview(const app::WorkerHandles&, std::string) override {}
+  void pin_join(const app::WorkerHandles&, std::string) override {}
   void api_call(const app::WorkerHandles&, std::string, std::string) override {}
   void api_action(const app::WorkerHandles&, std::string, std::string, std::optional<nlohmann::json>,
                   std::optional<std::string>, bool) override {}

@@ -72,6 +72,7 @@ void add_kit_scenes(std::vector<Scene>& out);
 void add_toolkit_scenes(std::vector<Scene>& out);
 void add_parts_scenes(std::vector<Scene>& out);
 void add_welcome_scenes(std::vector<Scene>& out);
+void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

@@ -60,6 +60,7 @@ const std::vector<Scene>& all_scenes() {
     add_kit_scenes(out);
     add_parts_scenes(out);
     add_welcome_scenes(out);
+    add_main_window_scenes(out);
     add_pane_scenes(out);
     add_toolkit_scenes(out);
     return out;

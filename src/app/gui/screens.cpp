@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "richtext/translated_display.hpp"
+#include "chat/main_layout.hpp"
 #include "toolkit/area.hpp"
 #include "ui/dialog_host.hpp"
 #include "welcome/email_check_screen.hpp"

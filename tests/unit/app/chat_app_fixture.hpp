@@ -124,6 +124,9 @@ class SpyWorkers : public app::AppWorkers {
   void join_by_invite(const app::WorkerHandles& h, std::string code) override {
     record("join_by_invite", h.api, {code});
   }
+  void pin_join(const app::WorkerHandles& h, std::string number) override {
+    record("pin_join", h.api, {number});
+  }
   void invite_preview(const app::WorkerHandles& h, std::string code) override {
     record("invite_preview", h.api, {code});
   }
