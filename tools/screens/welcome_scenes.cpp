@@ -42,6 +42,7 @@ class NoWorkers : public app::AppWorkers {
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
   void invite_preview(const app::WorkerHandles&, std::string) override {}
+  void pin_join(const app::WorkerHandles&, std::string) override {}
 };
 
 class NoDesktop : public app::DesktopHooks {

@@ -11,19 +11,16 @@
 namespace app {
 
 void draw_screen(ChatApp& app, tk::Context& ctx, const theme::Palette& palette) {
+  if (app.me) {
+    chat::show_main_layout(app, ctx, palette);
+    return;
+  }
   tk::central_panel(ctx, palette.bg, 0.0f, [&](tk::Ui& ui) {
-    if (!app.me) {
-      if (app.unverified_user) {
-        welcome::email_check_screen(ui, palette, app);
-      } else {
-        welcome::signed_out_screen(ui, palette, app);
-      }
-      return;
+    if (app.unverified_user) {
+      welcome::email_check_screen(ui, palette, app);
+    } else {
+      welcome::signed_out_screen(ui, palette, app);
     }
-    // The main window's panels come with their own screens; until then it is named.
-    richtext::layout_translated(ui.painter(), ctx.fonts(), ui.max_rect().center(),
-                                tk::Align2::center_center(), "main window", tk::FontId::proportional(16.0f),
-                                palette.text_dim);
   });
 }
 
