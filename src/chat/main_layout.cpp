@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "chat/conversation_pane.hpp"
 #include "chat/group_rail.hpp"
 #include "chat/sidebar.hpp"
 #include "chat/top_bar.hpp"
@@ -114,28 +115,6 @@ void home_view(tk::Ui& ui, const theme::Palette& p, const MainRegions& m) {
   tk::ScrollArea(ui::WidgetKey("home-scroll").id()).auto_shrink(false).show(child, [](tk::Ui&) {});
 }
 
-// The conversation's own pane fills this rectangle; until it does, its header names the channel.
-void conversation_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m,
-                       std::int64_t channel_id) {
-  const tk::Rect& c = m.centre;
-  const float hc = m.inner.top() + kColumnHeader / 2;
-  divider(ui.painter(), c.left(), c.right(), m.inner.top() + kColumnHeader, p);
-  std::string name;
-  for (const auto& group : app.servers) {
-    for (const auto& ch : group.channels) {
-      if (ch.id == channel_id) name = ch.name;
-    }
-  }
-  if (const auto dm = std::ranges::find(app.dms, channel_id, &svc::Dm::id); dm != app.dms.end())
-    name = app.dm_partner(*dm).name;
-  const bool dm = app.selection.kind == app::Selection::Kind::Dm;
-  ui::paint_icon(ui.painter(), dm ? ui::Icon::Person : ui::Icon::Hash,
-                 tk::Rect::from_center_size({c.left() + 25, hc}, {18, 18}), p.text_faint, 1.5f);
-  const ui::Galley g = ui::translated_truncated_galley(ui.ctx().fonts(), name, theme::font_medium(15.5f),
-                                                       p.text, std::max(10.0f, c.width() - 200));
-  ui.painter().galley({c.left() + 43, hc - g->size().y / 2}, g, p.text);
-}
-
 void member_panel(tk::Ui& ui, const theme::Palette& p, const app::ChatApp& app, const MainRegions& m) {
   const tk::Rect& panel = *m.members;
   paint_panel(ui.painter(), panel, p);
@@ -234,7 +213,11 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
       // The call view's own module draws here; the call window is placed over its body.
       divider(painter, m.centre.left(), m.centre.right(), m.inner.top() + kColumnHeader, p);
       break;
-    case CentreView::Conversation: conversation_view(ui, p, app, m, *app.open_channel); break;
+    case CentreView::Conversation:
+      conversation_pane(app, ui,
+                        tk::Rect({m.centre.left(), m.inner.top()}, {m.centre.right(), m.inner.bottom()}),
+                        *app.open_channel);
+      break;
     case CentreView::Home: home_view(ui, p, m); break;
   }
   if (m.members) member_panel(ui, p, app, m);

@@ -10,6 +10,7 @@
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
 #include "app/gui/screens.hpp"
+#include "dialogs/menus.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
@@ -161,7 +162,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   const bool checking_email = !me && unverified_user;
   draw_screen(*this, ctx, palette);
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
-  ui::popup_host(ctx, palette, popup, [](tk::Ui&, ui::Popup&) {});
+  ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
+    // May close or replace the popup: nothing touches `open` afterwards.
+    dialogs::menu_contents(*this, ui, open);
+  });
   ui::show_dialog_host(ctx, palette, dialog, [&](tk::Ui& ui) { show_dialogs(*this, ui); });
   if (!checking_email && staged_update && draw_update_banner(ctx, palette)) install_update(false);
   ui::show_flash(ctx, palette, flash, now);

@@ -15,8 +15,17 @@ namespace {
 
 std::atomic<bool> requested{false};
 int signal_pipe[2] = {-1, -1};
-std::mutex waker_lock;
-std::function<void()> waker;
+
+// The watch thread is detached and may wake during static destruction at exit (a second
+// signal while the program ends), so what it touches is never destroyed.
+struct Waker {
+  std::mutex lock;
+  std::function<void()> call;
+};
+Waker& waker() {
+  static auto* w = new Waker;
+  return *w;
+}
 
 void on_signal(int) {
   const int saved = errno;
@@ -30,6 +39,7 @@ void on_signal(int) {
 void install_termination_watch() {
   if (signal_pipe[0] >= 0) return;
   if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  waker();  // made before any signal can arrive
   // The reading end blocks in the watcher; only the handler's end must never block.
   ::fcntl(signal_pipe[0], F_SETFL, 0);
   struct sigaction action {};
@@ -45,15 +55,17 @@ void install_termination_watch() {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       requested.store(true);
-      std::lock_guard guard(waker_lock);
-      if (waker) waker();
+      auto& w = waker();
+      std::lock_guard guard(w.lock);
+      if (w.call) w.call();
     }
   }).detach();
 }
 
-void set_termination_waker(std::function<void()> w) {
-  std::lock_guard guard(waker_lock);
-  waker = std::move(w);
+void set_termination_waker(std::function<void()> call) {
+  auto& w = waker();
+  std::lock_guard guard(w.lock);
+  w.call = std::move(call);
 }
 
 bool termination_requested() {

@@ -72,6 +72,9 @@ class RecordingDesktop : public app::DesktopHooks {
     if (install_error) return std::unexpected(*install_error);
     return install_outcome;
   }
+  void start_update_check(svc::EventSender, std::function<void()>) override {
+    log_->push_back("update-check");
+  }
   void remove_tray_icon(std::uintptr_t window) override {
     log_->push_back(fmt::format("remove-icon {}", window));
   }
