@@ -318,6 +318,9 @@ class ChatApp {
   void write_call_line(std::string_view text);
   // Opens the devices panel for the input (microphone) or output devices and lists them anew.
   void open_device_menu(bool input, float anchor_x, float anchor_y);
+  // The devices panel's contents for one frame: a chosen device, noise suppression and the
+  // output volume go to `voice_prefs`, the setting and the call (gui/devices_panel.cpp).
+  void audio_devices_dialog(tk::Ui& ui, ui::Popup::DeviceKind kind);
   // The "Leave call" button at the right end of `row`; true when clicked (gui/call_controls.cpp).
   bool leave_call_button(tk::Ui& ui, const tk::Rect& row);
 

@@ -75,5 +75,6 @@ void add_welcome_scenes(std::vector<Scene>& out);
 void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
 void add_menu_scenes(std::vector<Scene>& out);
+void add_devices_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

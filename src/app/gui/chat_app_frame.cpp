@@ -164,7 +164,11 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
   ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
     // May close or replace the popup: nothing touches `open` afterwards.
-    dialogs::menu_contents(*this, ui, open);
+    if (const auto* panel = open.as<ui::Popup::DevicesPanel>()) {
+      audio_devices_dialog(ui, panel->kind);
+    } else {
+      dialogs::menu_contents(*this, ui, open);
+    }
   });
   ui::show_dialog_host(ctx, palette, dialog, [&](tk::Ui& ui) { show_dialogs(*this, ui); });
   if (!checking_email && staged_update && draw_update_banner(ctx, palette)) install_update(false);
