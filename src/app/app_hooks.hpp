@@ -118,6 +118,9 @@ class AppWorkers {
   virtual void upload_file(const WorkerHandles& h, std::filesystem::path path, std::string name,
                            std::uint64_t size, std::uint64_t upload_id) = 0;
   virtual void live_session(svc::LiveSessionInputs inputs) = 0;
+  // The e-mail check: sends the typed code, or asks for a new one in the interface language.
+  virtual void verify_email(const WorkerHandles& h, std::string code) = 0;
+  virtual void resend_code(const WorkerHandles& h, std::string lang, bool quiet) = 0;
   // The call window's launching thread and the audio device listing; both real by default.
   virtual void start_call(calls::CallLaunch launch);
   virtual void list_devices(const WorkerHandles& h);

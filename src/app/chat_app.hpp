@@ -71,7 +71,7 @@ struct PendingUpload {
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
 
-struct EmailForm {
+struct EmailCheckForm {
   std::string code;
   std::string error;
   bool busy = false;
@@ -155,6 +155,11 @@ class ChatApp {
   // --- actions ---
   void start_sign_in(bool guest);
   void start_session_check();
+  // The e-mail check form: the code is sent as given; a new code comes in the interface language.
+  void start_verify_email(std::string code);
+  void start_resend_code(bool quiet);
+  // The theme the user picked, stored as the setting "theme".
+  void set_theme(bool dark);
   void start_join_by_invite(std::string code);
   // The invite number box's join: a joined group comes back as ServerAdded, a failure as a notice.
   void start_pin_join(std::string number);
@@ -194,7 +199,7 @@ class ChatApp {
 
   // --- account, language and look ---
   std::optional<svc::User> me;
-  std::optional<svc::User> awaiting_verification;
+  std::optional<svc::User> unverified_user;
   bool checking_session = true;
   bool live_connected = false;
   bool language_chosen = false;
@@ -203,9 +208,9 @@ class ChatApp {
   std::int64_t guest_color = 0;
   std::string guest_name, guest_error;
   std::string account_email, account_password, account_name, account_error;
-  bool account_signup = false;
+  bool creating_account = false;
   bool signing_in = false;
-  EmailForm email_form;
+  EmailCheckForm email_check;
 
   // --- service data ---
   std::vector<svc::Server> servers;
@@ -288,8 +293,6 @@ class ChatApp {
   // The process is ending (a termination signal): a close request is no longer turned into
   // hiding to the tray.
   bool quitting = false;
-  // Where the dialog's window was in the previous frame; none in a dialog's first frame.
-  std::optional<tk::Rect> dialog_area_last;
   // Numbers the call window launches, so a result is applied only to the launch it answers.
   std::uint64_t last_launch = 0;
   // The signed-in account as the previous frame saw it (none: no frame yet); the call and the

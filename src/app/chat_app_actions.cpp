@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/chat_app.hpp"
+#include "app/settings.hpp"
 #include "i18n/ui_language.hpp"
 #include "service/endpoint_paths.hpp"
 
@@ -14,7 +15,7 @@ void ChatApp::start_sign_in(bool guest) {
   guest_error.clear();
   account_error.clear();
   signing_in = true;
-  std::string kind = guest ? "guest" : (account_signup ? "signup" : "login");
+  std::string kind = guest ? "guest" : (creating_account ? "signup" : "login");
   std::string name = guest ? guest_name : account_name;
   workers->sign_in(handles(), std::move(kind), account_email, account_password, std::move(name), guest_color,
                    guest, i18n::ui_is_hebrew());
@@ -22,6 +23,21 @@ void ChatApp::start_sign_in(bool guest) {
 
 void ChatApp::start_session_check() {
   workers->fetch_me(handles());
+}
+
+void ChatApp::start_verify_email(std::string code) {
+  workers->verify_email(handles(), std::move(code));
+}
+
+void ChatApp::start_resend_code(bool quiet) {
+  workers->resend_code(handles(), i18n::ui_is_hebrew() ? "he" : "en", quiet);
+}
+
+void ChatApp::set_theme(bool dark) {
+  theme_choice = dark;
+  dark_theme = dark;
+  write_setting("theme", dark ? "dark" : "light");
+  ui->apply_theme(dark);
 }
 
 void ChatApp::start_join_by_invite(std::string code) {

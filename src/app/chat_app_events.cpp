@@ -125,7 +125,7 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    for (auto& user : e.users) {
                      if (user.id != my_id) form->found.push_back(std::move(user));
                    }
-                   form->found_query = std::move(e.query);
+                   form->found_for = std::move(e.query);
                  },
                  [&](Event::DialogError& e) {
                    if (auto* add = ui::open_dialog_as<ui::Dialog::AddGroup>(dialog)) {
@@ -142,14 +142,14 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    if (e.close_dialog) {
                      dialog.reset();
                    } else if (auto* settings = ui::open_dialog_as<ui::Dialog::Settings>(dialog)) {
-                     settings->busy = false;
+                     settings->form.busy = false;
                    }
                    if (e.text) set_flash(std::move(*e.text));
                  },
                  [&](Event::ActionFailed& e) {
                    if (auto* settings = ui::open_dialog_as<ui::Dialog::Settings>(dialog)) {
-                     settings->error = std::move(e.error);
-                     settings->busy = false;
+                     settings->form.error = std::move(e.error);
+                     settings->form.busy = false;
                    } else if (auto* group = ui::open_dialog_as<ui::Dialog::GroupSettings>(dialog)) {
                      group->error = std::move(e.error);
                    } else if (auto* create = ui::open_dialog_as<ui::Dialog::CreateChannel>(dialog)) {
@@ -191,21 +191,21 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    }
                    if (e.target == svc::PictureTarget::Profile) {
                      if (auto* settings = ui::open_dialog_as<ui::Dialog::Settings>(dialog)) {
-                       settings->picture_url = picture_address(*e.result);
-                       settings->new_picture = std::move(*e.result);
+                       settings->form.picture_shown = picture_address(*e.result);
+                       settings->form.avatar_to_save = std::move(*e.result);
                      }
                    } else if (e.target == svc::PictureTarget::GroupIcon) {
                      auto* group = ui::open_dialog_as<ui::Dialog::GroupSettings>(dialog);
-                     if (group && group->group_id == e.group_id) {
-                       group->picture_url = picture_address(*e.result);
-                       group->new_picture = std::move(*e.result);
+                     if (group && group->group == e.group_id) {
+                       group->icon_shown = picture_address(*e.result);
+                       group->icon_to_save = std::move(*e.result);
                      }
                    }
                  },
                  [&](Event::ProfileSaved& e) {
                    if (auto* settings = ui::open_dialog_as<ui::Dialog::Settings>(dialog)) {
-                     settings->busy = false;
-                     settings->new_picture.reset();
+                     settings->form.busy = false;
+                     settings->form.avatar_to_save.reset();
                    }
                    svc::User known = e.user;
                    known.online = true;
@@ -234,8 +234,8 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                  },
                  [&](Event::EmailVerified& e) { on_email_verified(std::move(e.user), window_active); },
                  [&](Event::VerifyFailed& e) {
-                   email_form.busy = false;
-                   email_form.error = std::move(e.error);
+                   email_check.busy = false;
+                   email_check.error = std::move(e.error);
                  },
                  [&](Event::CodeSent& e) {
                    if (!e.quiet) set_flash("Sent a new code");
@@ -290,14 +290,14 @@ void ChatApp::on_signed_in(svc::User user) {
     signing_in = false;
     checking_session = false;
     write_session_setting();
-    email_form = EmailForm{};
-    awaiting_verification = std::move(user);
+    email_check = EmailCheckForm{};
+    unverified_user = std::move(user);
     return;
   }
   signing_in = false;
   checking_session = false;
   write_session_setting();
-  awaiting_verification.reset();
+  unverified_user.reset();
   me = std::move(user);
   language_from_mail();
   account_password.clear();
@@ -336,9 +336,9 @@ void ChatApp::on_history_page(svc::AppEvent::MessagesLoaded page) {
 }
 
 void ChatApp::on_email_verified(svc::User user, bool window_active) {
-  email_form.busy = false;
+  email_check.busy = false;
   set_flash("Email verified");
-  auto waiting = std::exchange(awaiting_verification, std::nullopt);
+  auto waiting = std::exchange(unverified_user, std::nullopt);
   if (waiting) {
     handle_event(svc::AppEvent::SignedIn{std::move(user)}, window_active);
     return;
@@ -359,13 +359,13 @@ void ChatApp::on_invite_preview(svc::AppEvent::InvitePreview preview) {
   invitation.code = std::move(preview.code);
   if (server.is_object()) {
     if (const auto it = server.find("name"); it != server.end() && it->is_string()) {
-      invitation.group_name = it->get<std::string>();
+      invitation.name = it->get<std::string>();
     }
     if (const auto it = server.find("special"); it != server.end() && it->is_string()) {
       invitation.call = it->get<std::string>() == "call";
     }
   }
-  invitation.group_id = id;
+  invitation.group = id;
   invitation.color = json_int(server, "color");
   invitation.members = json_int(server, "members");
   dialog = ui::Dialog(std::move(invitation));

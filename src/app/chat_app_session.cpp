@@ -68,7 +68,7 @@ void ChatApp::sign_out() {
   draft.clear();
   group_number_text.clear();
   dialog.reset();
-  account_signup = false;
+  creating_account = false;
 }
 
 void ChatApp::mark_read(std::int64_t channel_id) {

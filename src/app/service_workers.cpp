@@ -77,6 +77,12 @@ class ServiceWorkers final : public AppWorkers {
     auto owned = std::make_shared<svc::LiveSessionInputs>(std::move(inputs));
     svc::spawn_worker([owned] { svc::live_session_thread(std::move(*owned)); });
   }
+  void verify_email(const WorkerHandles& h, std::string code) override {
+    svc::verify_email_thread(context_of(h), std::move(code));
+  }
+  void resend_code(const WorkerHandles& h, std::string lang, bool quiet) override {
+    svc::resend_code_thread(context_of(h), std::move(lang), quiet);
+  }
 };
 
 }  // namespace

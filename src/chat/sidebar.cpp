@@ -140,7 +140,8 @@ void channel_section(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, con
     richtext::hover_translated(r, voice ? "Create voice channel" : "Create text channel");
     if (r.clicked()) {
       ui::Dialog::CreateChannel form;
-      form.group_id = group.id;
+      form.group = group.id;
+      form.voice = voice;
       app.dialog = ui::Dialog(std::move(form));
     }
   }

@@ -177,13 +177,13 @@ void group_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t group_id) {
   if (manager && menu_item(app, ui, "s-settings", Icon::Gear, "Group settings", p.text)) {
     close(app);
     ui::Dialog::GroupSettings form;
-    form.group_id = group.id;
+    form.group = group.id;
     app.dialog = ui::Dialog{std::move(form)};
   }
   if (manager && menu_item(app, ui, "s-chan", Icon::Plus, "Create channel", p.text)) {
     close(app);
     ui::Dialog::CreateChannel form;
-    form.group_id = group.id;
+    form.group = group.id;
     app.dialog = ui::Dialog{std::move(form)};
   }
   if (group.special == "class") return;
@@ -212,13 +212,13 @@ void channel_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t channel_id) {
   if (menu_item(app, ui, "c-rename", Icon::Pencil, "Rename", p.text)) {
     close(app);
     ui::Dialog::RenameChannel form;
-    form.channel_id = channel.id;
+    form.channel = channel.id;
     app.dialog = ui::Dialog{std::move(form)};
   }
   if (text && menu_item(app, ui, "c-topic", Icon::Hash, "Edit topic", p.text)) {
     close(app);
     ui::Dialog::ChannelTopic form;
-    form.channel_id = channel.id;
+    form.channel = channel.id;
     app.dialog = ui::Dialog{std::move(form)};
   }
   menu_separator(app, ui);

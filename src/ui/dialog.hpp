@@ -1,5 +1,9 @@
 #pragma once
 
+// The open modal dialog (`ChatApp::dialog`) with the form state of each kind. Openers store a
+// fresh value; the dialog host draws it every frame and closing clears it. A dialog keeps only
+// ids of the groups and channels it concerns and looks them up again every frame.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,44 +41,66 @@ struct ConfirmAction {
   Kind kind;
 };
 
-// The open modal dialog with the form state the application writes into it. The dialogs
-// themselves add their own fields; the order of the kinds is fixed.
+// The settings dialog's form, made from the signed-in user when the dialog opens.
+struct SettingsForm {
+  std::string name;
+  std::string handle;  // without "@"
+  std::string error;
+  std::string email;
+  std::string password;
+  std::optional<std::string> picture_shown;   // the address the picture block shows
+  std::optional<std::string> avatar_to_save;  // sent with the next save; empty removes it
+  std::int64_t color = 0;
+  bool busy = false;
+  bool create_account = true;
+  bool keep_guest = true;
+  std::uint8_t tab = 0;  // 0 profile, 1 account, 2 notifications
+};
+
 struct Dialog {
   struct AddGroup {
+    std::string name;  // the Create tab
+    std::string code;  // the Join tab: an invite number or link
     std::string error;
+    std::uint8_t tab = 0;  // 0 create, 1 join
     bool busy = false;
+    bool call_group = false;
   };
   struct NewMessage {
+    std::string query;
     std::vector<svc::User> found;
-    std::string found_query;  // the search text `found` belongs to
+    std::string found_for;  // the query `found` answers
     std::string error;
   };
   struct Settings {
-    std::string error;
-    bool busy = false;
-    std::string picture_url;                 // what the picture block shows
-    std::optional<std::string> new_picture;  // uploaded file id, saved with the profile
+    SettingsForm form;
   };
   struct GroupSettings {
-    std::int64_t group_id = 0;
+    std::string name;
     std::string error;
-    std::string picture_url;
-    std::optional<std::string> new_picture;
+    std::optional<std::string> icon_shown;
+    std::optional<std::string> icon_to_save;  // empty removes the icon
+    std::int64_t group = 0;
+    std::int64_t color = 0;
   };
   struct Invite {
-    std::int64_t group_id = 0;
+    std::int64_t group = 0;
   };
   struct CreateChannel {
-    std::int64_t group_id = 0;
+    std::string name;
     std::string error;
+    std::int64_t group = 0;
+    bool voice = false;
   };
   struct RenameChannel {
-    std::int64_t channel_id = 0;
+    std::string text;
     std::string error;
+    std::int64_t channel = 0;
   };
   struct ChannelTopic {
-    std::int64_t channel_id = 0;
+    std::string text;
     std::string error;
+    std::int64_t channel = 0;
   };
   struct Confirm {
     std::string title;
@@ -88,8 +114,8 @@ struct Dialog {
   };
   struct Invitation {
     std::string code;
-    std::string group_name;
-    std::int64_t group_id = 0;
+    std::string name;
+    std::int64_t group = 0;
     std::int64_t color = 0;
     std::int64_t members = 0;
     bool call = false;
@@ -118,6 +144,7 @@ struct Dialog {
 };
 
 static_assert(std::variant_size_v<Dialog::Kind> == 12);
+static_assert(std::variant_size_v<ConfirmAction::Kind> == 5);
 
 // The open dialog's form of kind T, or null when another dialog or none is open.
 template <class T>

@@ -33,6 +33,8 @@ class IdleWorkers final : public app::AppWorkers {
   void upload_file(const app::WorkerHandles&, std::filesystem::path, std::string, std::uint64_t,
                    std::uint64_t) override {}
   void live_session(svc::LiveSessionInputs) override {}
+  void verify_email(const app::WorkerHandles&, std::string) override {}
+  void resend_code(const app::WorkerHandles&, std::string, bool) override {}
   void start_call(calls::CallLaunch) override {}
   void list_devices(const app::WorkerHandles&) override {}
 };

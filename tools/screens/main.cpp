@@ -205,7 +205,9 @@ int main(int argc, char** argv) {
   options.viewport.inner_size = largest * top_scale;
   options.viewport.resizable = false;
   options.max_frames = jobs.size() * 12 + 20;
-  options.max_seconds = 120;  // the whole gallery, on a busy machine
+  // A safety stop for a stuck run, not a time budget: it grows with the number of pictures so a
+  // loaded machine still finishes the whole gallery.
+  options.max_seconds = 30 + static_cast<int>(jobs.size()) / 2;
   Script script;
   auto window_bridge = wb::sdl_bridge_factory(options.viewport);
   options.make_bridge = [&script, window_bridge](tk::Context& ctx, tk::NativeWindow& w) {

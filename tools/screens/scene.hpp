@@ -71,6 +71,7 @@ const std::vector<Scene>& all_scenes();
 void add_kit_scenes(std::vector<Scene>& out);
 void add_toolkit_scenes(std::vector<Scene>& out);
 void add_parts_scenes(std::vector<Scene>& out);
+void add_welcome_scenes(std::vector<Scene>& out);
 void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
 void add_menu_scenes(std::vector<Scene>& out);

@@ -59,6 +59,7 @@ const std::vector<Scene>& all_scenes() {
     std::vector<Scene> out;
     add_kit_scenes(out);
     add_parts_scenes(out);
+    add_welcome_scenes(out);
     add_main_window_scenes(out);
     add_pane_scenes(out);
     add_row_scenes(out);

@@ -9,7 +9,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
-#include "chat/main_layout.hpp"
+#include "app/gui/screens.hpp"
 #include "dialogs/menus.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
@@ -18,6 +18,7 @@
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
+#include "ui/dialog_host.hpp"
 #include "ui/flash_line.hpp"
 #include "ui/popup_host.hpp"
 #include "ui/ui_map_file.hpp"
@@ -156,15 +157,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     });
   }
 
-  // 10-13. The screen with its dialog, banner and flash line.
+  // 10-13. The screen, then over it the dialog, the update banner and the flash line.
   const auto palette = theme::Palette::of(dark_theme);
-  const auto screen = ctx.screen_rect();
-  const bool email_check = !me && awaiting_verification;
-  if (me) {
-    chat::show_main_layout(*this, ctx, palette);
-  } else {
-    draw_screen_placeholder(ctx, palette, email_check ? "email check" : "signed out");
-  }
+  const bool checking_email = !me && unverified_user;
+  draw_screen(*this, ctx, palette);
   // On every screen, signed out too; the kinds' contents come with their menus and panels.
   ui::popup_host(ctx, palette, popup, [this](tk::Ui& ui, ui::Popup& open) {
     // May close or replace the popup: nothing touches `open` afterwards.
@@ -174,26 +170,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
       dialogs::menu_contents(*this, ui, open);
     }
   });
-  if (email_check) {
-    ui::show_flash(ctx, palette, flash, now);
-  } else {
-    if (me && dialog) {
-      if (draw_dialog_backdrop(ctx, screen, palette) || ctx.input().key_pressed(tk::Key::Escape)) {
-        dialog.reset();
-        dialog_area_last.reset();
-      } else {
-        const float width = dialog_width(*dialog, screen.width());
-        const auto previous = dialog_area_last;
-        const auto r =
-            draw_dialog_frame(ctx, palette, dialog_position(screen, width, previous), width, *dialog);
-        dialog_area_last = tk::Rect(r);
-      }
-    } else {
-      dialog_area_last.reset();
-    }
-    if (staged_update && draw_update_banner(ctx, palette)) install_update(false);
-    ui::show_flash(ctx, palette, flash, now);
-
+  ui::show_dialog_host(ctx, palette, dialog, [&](tk::Ui& ui) { show_dialogs(*this, ui); });
+  if (!checking_email && staged_update && draw_update_banner(ctx, palette)) install_update(false);
+  ui::show_flash(ctx, palette, flash, now);
+  if (!checking_email) {
     // 14. The incoming call.
     if (me && ring) {
       if (now - ring->since > kLongestRing) {

@@ -103,7 +103,7 @@ TEST_F(ChatAppTest, SignOutTearsTheSessionDownInOrder) {
   a.open_channel = 30;
   a.draft = "half written";
   a.dialog = ui::Dialog(ui::Dialog::Settings{});
-  a.account_signup = true;
+  a.creating_account = true;
   a.account_email = "me@example.com";
   a.last_channel[3] = 30;
   a.notify_state->update([](svc::NotifyState& s) { s.my_id = 1; });
@@ -150,7 +150,7 @@ TEST_F(ChatAppTest, SignOutTearsTheSessionDownInOrder) {
   EXPECT_FALSE(a.open_channel.has_value());
   EXPECT_EQ(a.draft, "");
   EXPECT_FALSE(a.dialog.has_value());
-  EXPECT_FALSE(a.account_signup);
+  EXPECT_FALSE(a.creating_account);
   // Kept: the people, the remembered channels, the form's texts.
   EXPECT_TRUE(a.users.contains(2));
   EXPECT_EQ(a.last_channel.at(3), 30);
@@ -294,7 +294,7 @@ TEST_F(ChatAppTest, SignInKindsAndForms) {
     a.account_name = "Account";
     a.account_email = "a@b.c";
     a.account_password = "pw";
-    a.account_signup = c.signup;
+    a.creating_account = c.signup;
     a.guest_error = "old";
     a.account_error = "old";
     a.start_sign_in(c.guest);

@@ -17,25 +17,25 @@ TEST_F(ChatAppTest, MustVerifyWaitsForTheEmailThenSignsIn) {
   auto pending = user(5, "new");
   pending.must_verify = true;
   a.signing_in = true;
-  a.email_form = {"123", "old error", true};
+  a.email_check = {"123", "old error", true};
   a.handle_event(Event::SignedIn{pending}, true);
   EXPECT_FALSE(a.me.has_value());
-  ASSERT_TRUE(a.awaiting_verification.has_value());
-  EXPECT_EQ(a.awaiting_verification->id, 5);
+  ASSERT_TRUE(a.unverified_user.has_value());
+  EXPECT_EQ(a.unverified_user->id, 5);
   EXPECT_FALSE(a.signing_in);
   EXPECT_FALSE(a.checking_session);
-  EXPECT_EQ(a.email_form.code, "");
-  EXPECT_EQ(a.email_form.error, "");
+  EXPECT_EQ(a.email_check.code, "");
+  EXPECT_EQ(a.email_check.error, "");
   EXPECT_EQ(app::read_setting("session"), "tok-v");
   EXPECT_TRUE(workers->named("live_session").empty());
 
   auto verified = pending;
   verified.must_verify = false;
   verified.verified = true;
-  a.email_form.busy = true;
+  a.email_check.busy = true;
   a.handle_event(Event::EmailVerified{verified}, true);
-  EXPECT_FALSE(a.email_form.busy);
-  EXPECT_FALSE(a.awaiting_verification.has_value());
+  EXPECT_FALSE(a.email_check.busy);
+  EXPECT_FALSE(a.unverified_user.has_value());
   ASSERT_TRUE(a.me.has_value());
   EXPECT_TRUE(a.me->verified);
   ASSERT_EQ(workers->named("live_session").size(), 1u);
@@ -216,7 +216,11 @@ TEST_F(ChatAppTest, SendFailedRestoresTheTextOnlyIntoAnEmptyDraft) {
 // Where an error lands: the open dialog that owns it, else the flash line.
 TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::AddGroup{"", true});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::AddGroup d;
+    d.busy = true;
+    return d;
+  }());
   a.handle_event(Event::DialogError{"no such invite"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::AddGroup>()->error, "no such invite");
   EXPECT_FALSE(a.dialog->as<ui::Dialog::AddGroup>()->busy);
@@ -226,12 +230,20 @@ TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
   a.handle_event(Event::DialogError{"no dm"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::NewMessage>()->error, "no dm");
 
-  a.dialog = ui::Dialog(ui::Dialog::Settings{"", true, "", std::nullopt});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::Settings d;
+    d.form.busy = true;
+    return d;
+  }());
   a.handle_event(Event::ActionFailed{"taken"}, true);
-  EXPECT_EQ(a.dialog->as<ui::Dialog::Settings>()->error, "taken");
-  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->busy);
+  EXPECT_EQ(a.dialog->as<ui::Dialog::Settings>()->form.error, "taken");
+  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);
 
-  a.dialog = ui::Dialog(ui::Dialog::RenameChannel{4, ""});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::RenameChannel d;
+    d.channel = 4;
+    return d;
+  }());
   a.handle_event(Event::ActionFailed{"too long"}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->error, "too long");
   EXPECT_FALSE(a.flash.has_value());
@@ -248,10 +260,14 @@ TEST_F(ChatAppTest, ErrorsLandInTheOpenDialogOrTheFlash) {
 
 TEST_F(ChatAppTest, ActionDoneClosesOrEndsTheSettingsWait) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::Settings{"", true, "", std::nullopt});
+  a.dialog = ui::Dialog([] {
+    ui::Dialog::Settings d;
+    d.form.busy = true;
+    return d;
+  }());
   a.handle_event(Event::ActionDone{std::nullopt, false}, true);
   ASSERT_TRUE(a.dialog.has_value());
-  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->busy);
+  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);
   EXPECT_FALSE(a.flash.has_value());
   a.handle_event(Event::ActionDone{"Saved", true}, true);
   EXPECT_FALSE(a.dialog.has_value());
@@ -268,7 +284,7 @@ TEST_F(ChatAppTest, FoundPeopleGoOnlyIntoTheNewMessageDialog) {
   ASSERT_EQ(form->found.size(), 2u);
   EXPECT_EQ(form->found[0].id, 3);
   EXPECT_EQ(form->found[1].id, 2);
-  EXPECT_EQ(form->found_query, "an");
+  EXPECT_EQ(form->found_for, "an");
 }
 
 TEST_F(ChatAppTest, GroupsAndConversationsFromWorkers) {
@@ -317,21 +333,21 @@ TEST_F(ChatAppTest, UploadResultsAndProgress) {
 TEST_F(ChatAppTest, PictureUploadsReachOnlyTheDialogTheyAreFor) {
   auto& a = signed_in_app();
   ui::Dialog::GroupSettings settings;
-  settings.group_id = 8;
+  settings.group = 8;
   a.dialog = ui::Dialog(settings);
   a.handle_event(Event::PictureUploaded{std::string("f1"), svc::PictureTarget::GroupIcon, 9}, true);
-  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->picture_url, "");
-  EXPECT_FALSE(a.dialog->as<ui::Dialog::GroupSettings>()->new_picture.has_value());
+  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->icon_shown, std::nullopt);
+  EXPECT_FALSE(a.dialog->as<ui::Dialog::GroupSettings>()->icon_to_save.has_value());
   a.handle_event(Event::PictureUploaded{std::string("f2"), svc::PictureTarget::GroupIcon, 8}, true);
-  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->picture_url, "/u/f2/picture");
-  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->new_picture, "f2");
+  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->icon_shown, "/u/f2/picture");
+  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->icon_to_save, "f2");
   // A profile picture while a group dialog is open is dropped.
   a.handle_event(Event::PictureUploaded{std::string("f3"), svc::PictureTarget::Profile, 0}, true);
-  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->new_picture, "f2");
+  EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->icon_to_save, "f2");
 
   a.dialog = ui::Dialog(ui::Dialog::Settings{});
   a.handle_event(Event::PictureUploaded{std::string("p1"), svc::PictureTarget::Profile, 0}, true);
-  EXPECT_EQ(a.dialog->as<ui::Dialog::Settings>()->picture_url, "/u/p1/picture");
+  EXPECT_EQ(a.dialog->as<ui::Dialog::Settings>()->form.picture_shown, "/u/p1/picture");
   a.handle_event(
       Event::PictureUploaded{std::unexpected(std::string("bad picture")), svc::PictureTarget::Profile, 0},
       true);
@@ -350,11 +366,15 @@ TEST_F(ChatAppTest, FilesPickedStartUploadsOrOnePictureUpload) {
 
 TEST_F(ChatAppTest, ProfileSavedTakesTheUser) {
   auto& a = signed_in_app();
-  a.dialog = ui::Dialog(ui::Dialog::Settings{"", true, "/u/p/picture", "p"});
+  ui::Dialog::Settings settings;
+  settings.form.picture_shown = "/u/p/picture";
+  settings.form.avatar_to_save = "p";
+  settings.form.busy = true;
+  a.dialog = ui::Dialog(settings);
   auto saved = user(1, "Renamed");
   a.handle_event(Event::ProfileSaved{saved}, true);
-  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->busy);
-  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->new_picture.has_value());
+  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.busy);
+  EXPECT_FALSE(a.dialog->as<ui::Dialog::Settings>()->form.avatar_to_save.has_value());
   EXPECT_EQ(a.users.at(1).online, true);
   EXPECT_EQ(a.me, saved);
   EXPECT_EQ(a.flash->text, "Profile saved");
@@ -399,8 +419,8 @@ TEST_F(ChatAppTest, InvitePreviewSelectsAKnownGroupOrOpensTheInvitation) {
   const auto* invitation = a.dialog->as<ui::Dialog::Invitation>();
   ASSERT_NE(invitation, nullptr);
   EXPECT_EQ(invitation->code, "xyz");
-  EXPECT_EQ(invitation->group_name, "Calls");
-  EXPECT_EQ(invitation->group_id, 6);
+  EXPECT_EQ(invitation->name, "Calls");
+  EXPECT_EQ(invitation->group, 6);
   EXPECT_EQ(invitation->color, 3);
   EXPECT_EQ(invitation->members, 12);
   EXPECT_TRUE(invitation->call);
@@ -409,8 +429,8 @@ TEST_F(ChatAppTest, InvitePreviewSelectsAKnownGroupOrOpensTheInvitation) {
   a.handle_event(
       Event::InvitePreview{"q", {{"id", 18446744073709551615ull}, {"name", 5}, {"special", "class"}}}, true);
   invitation = a.dialog->as<ui::Dialog::Invitation>();
-  EXPECT_EQ(invitation->group_id, 0);
-  EXPECT_EQ(invitation->group_name, "");
+  EXPECT_EQ(invitation->group, 0);
+  EXPECT_EQ(invitation->name, "");
   EXPECT_FALSE(invitation->call);
   a.handle_event(Event::InvitePreview{"n", nullptr}, true);
   EXPECT_EQ(a.dialog->as<ui::Dialog::Invitation>()->code, "n");
@@ -461,10 +481,10 @@ TEST_F(ChatAppTest, SmallStateEvents) {
   a.handle_event(Event::UpdateReady{{"b1", "/tmp/a"}}, true);
   a.handle_event(Event::UpdateReady{{"b2", "/tmp/b"}}, true);
   EXPECT_EQ(a.staged_update->build, "b2");
-  a.email_form.busy = true;
+  a.email_check.busy = true;
   a.handle_event(Event::VerifyFailed{"wrong code"}, true);
-  EXPECT_FALSE(a.email_form.busy);
-  EXPECT_EQ(a.email_form.error, "wrong code");
+  EXPECT_FALSE(a.email_check.busy);
+  EXPECT_EQ(a.email_check.error, "wrong code");
 }
 
 TEST_F(ChatAppTest, CallStateIsSavedOnlyWhenItChanged) {

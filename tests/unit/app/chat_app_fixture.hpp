@@ -159,6 +159,12 @@ class SpyWorkers : public app::AppWorkers {
     record("live_session", {}, {inputs.token.value_or("none")});
     lives.push_back(std::move(inputs));
   }
+  void verify_email(const app::WorkerHandles& h, std::string code) override {
+    record("verify_email", h.api, {code});
+  }
+  void resend_code(const app::WorkerHandles& h, std::string lang, bool quiet) override {
+    record("resend_code", h.api, {lang, fmt::format("{}", quiet)});
+  }
   void start_call(calls::CallLaunch launch) override {
     record("start_call", launch.api,
            {launch.channel ? std::to_string(*launch.channel) : "standby", launch.title, launch.route});

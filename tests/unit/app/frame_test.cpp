@@ -10,6 +10,8 @@
 #include "chat_app_fixture.hpp"
 #include "notify/balloon_queue.hpp"
 #include "toolkit/context.hpp"
+#include "ui/dialog_host.hpp"
+#include "ui/input_queries.hpp"
 
 namespace {
 
@@ -273,19 +275,19 @@ TEST_F(FrameTest, CloseToTrayInstallsAStagedUpdateOnlyWithoutACall) {
 
 TEST_F(FrameTest, DialogIsCentredByItsLastSizeAndEscapeClosesIt) {
   const tk::Rect screen({0, 0}, {1120, 760});
-  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::Settings{}), 1120), 470.0f);
-  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 1000), 800.0f);
-  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 2000), 1100.0f);
-  EXPECT_EQ(app::dialog_width(ui::Dialog(ui::Dialog::Confirm{}), 1120), 420.0f);
-  EXPECT_EQ(app::dialog_position(screen, 420, std::nullopt), tk::Vec2(350, 230));
-  EXPECT_EQ(app::dialog_position(screen, 420, tk::Rect({0, 0}, {500, 900})), tk::Vec2(310, 40));
-  EXPECT_EQ(app::dialog_position(tk::Rect({0, 0}, {300, 200}), 420, std::nullopt), tk::Vec2(8, 40));
+  EXPECT_EQ(ui::dialog_width(ui::Dialog(ui::Dialog::Settings{}), 1120), 470.0f);
+  EXPECT_EQ(ui::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 1000), 800.0f);
+  EXPECT_EQ(ui::dialog_width(ui::Dialog(ui::Dialog::PictureViewer{}), 2000), 1100.0f);
+  EXPECT_EQ(ui::dialog_width(ui::Dialog(ui::Dialog::Confirm{}), 1120), 420.0f);
+  EXPECT_EQ(ui::dialog_position(screen, 420, std::nullopt), tk::Vec2(350, 230));
+  EXPECT_EQ(ui::dialog_position(screen, 420, tk::Rect({0, 0}, {500, 900})), tk::Vec2(310, 40));
+  EXPECT_EQ(ui::dialog_position(tk::Rect({0, 0}, {300, 200}), 420, std::nullopt), tk::Vec2(8, 40));
 
   auto& a = signed_in_app();
   use_test_clock(a);
   a.dialog = ui::Dialog(ui::Dialog::Confirm{});
   frame(a);
-  ASSERT_TRUE(a.dialog_area_last);
+  ASSERT_TRUE(ui::dialog_area_rect(ctx()));
   frame(a, false, {tk::ev::Key{tk::Key::Escape, std::nullopt, true, false, {}}});
   EXPECT_FALSE(a.dialog);
 }

@@ -182,7 +182,8 @@ TEST_F(Sidebar, AddButtonOpensTheChannelDialogForItsGroup) {
   ASSERT_TRUE(a.dialog.has_value());
   const auto* form = a.dialog->as<ui::Dialog::CreateChannel>();
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->group_id, 5);
+  EXPECT_EQ(form->group, 5);
+  EXPECT_TRUE(form->voice);
 }
 
 TEST_F(Sidebar, ManyChannelsScrollAndHostileRecordsDrawn) {

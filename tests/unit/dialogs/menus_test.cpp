@@ -121,7 +121,7 @@ TEST_F(MenusTest, GroupMenuActions) {
       {"s-invite", kMe,
        [](const tk::PlatformOutput&, app::ChatApp& a) {
          ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::Invite>());
-         EXPECT_EQ(a.dialog->as<ui::Dialog::Invite>()->group_id, 10);
+         EXPECT_EQ(a.dialog->as<ui::Dialog::Invite>()->group, 10);
        }},
       {"s-pin", kMe,
        [](const tk::PlatformOutput& out, app::ChatApp& a) {
@@ -138,12 +138,12 @@ TEST_F(MenusTest, GroupMenuActions) {
       {"s-settings", kMe,
        [](const tk::PlatformOutput&, app::ChatApp& a) {
          ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::GroupSettings>());
-         EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->group_id, 10);
+         EXPECT_EQ(a.dialog->as<ui::Dialog::GroupSettings>()->group, 10);
        }},
       {"s-chan", kMe,
        [](const tk::PlatformOutput&, app::ChatApp& a) {
          ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::CreateChannel>());
-         EXPECT_EQ(a.dialog->as<ui::Dialog::CreateChannel>()->group_id, 10);
+         EXPECT_EQ(a.dialog->as<ui::Dialog::CreateChannel>()->group, 10);
        }},
       {"s-del", kMe,
        [](const tk::PlatformOutput&, app::ChatApp& a) {
@@ -223,14 +223,14 @@ TEST_F(MenusTest, ChannelMenuOpensItsDialogsAndClosesForAChannelThatIsGone) {
   open(a, ui::Popup::ChannelMenu{100});
   ASSERT_TRUE(click(a, ui::WidgetKey("menu", "c-rename")));
   ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::RenameChannel>());
-  EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->channel_id, 100);
+  EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->channel, 100);
   EXPECT_FALSE(a.popup);
 
   a.dialog.reset();
   open(a, ui::Popup::ChannelMenu{100});
   ASSERT_TRUE(click(a, ui::WidgetKey("menu", "c-topic")));
   ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::ChannelTopic>());
-  EXPECT_EQ(a.dialog->as<ui::Dialog::ChannelTopic>()->channel_id, 100);
+  EXPECT_EQ(a.dialog->as<ui::Dialog::ChannelTopic>()->channel, 100);
 
   a.dialog.reset();
   open(a, ui::Popup::ChannelMenu{999});
