@@ -119,8 +119,8 @@ def run(binary, work, server_script):
         # No new window was launched for the call: the adopted one is the only call program.
         assert call_programs(program_folder) == [standby_pid], call_programs(program_folder)
 
-        # Until a screen gives it a rectangle the call window stays off screen, a child of the
-        # main window made by the adopted process.
+        # The open direct conversation shows the call: the adopted process's window, a child of
+        # the main window, covers the pane's call area inside the window.
         search = subprocess.run(["xdotool", "search", "--classname", "^webview$"], env=env, capture_output=True,
                                 text=True).stdout.split()
         geometry = {}
@@ -129,9 +129,13 @@ def run(binary, work, server_script):
             if pid.strip() == str(standby_pid):
                 info = subprocess.run(["xwininfo", "-id", w], env=env, capture_output=True, text=True).stdout
                 geometry = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        assert geometry.get("Relative upper-left X", "").strip() == "-32000", geometry
-        assert geometry.get("Relative upper-left Y", "").strip() == "-32000", geometry
+        def number(key):
+            return int(geometry.get(key, "-1").strip())
         assert geometry.get("Map State", "").strip() == "IsViewable", geometry
+        assert 0 <= number("Relative upper-left X") and 0 <= number("Relative upper-left Y"), geometry
+        assert number("Relative upper-left X") + number("Width") <= 1120, geometry
+        assert number("Relative upper-left Y") + number("Height") <= 760, geometry
+        assert number("Height") >= 120 and number("Width") > 0, geometry
         # The stand-in ends the call: the page ends the program, and the chat program drops it.
         call(base, "POST", "/_test/calls/end", {"channel": dm["id"], "reason": "test"})
         wait_for("the call window to end", lambda: find_line(debug_log, f"call: window {standby_pid} ended"),

@@ -54,6 +54,16 @@ class Person:
         self.xdotool("click", "1")
         time.sleep(0.2)
 
+    def scroll_into_view(self, key, height=760):
+        def shown():
+            x, y, w, h = self.entry(key)["rect"]
+            if y + h <= height:
+                return True
+            self.xdotool("click", "--repeat", "3", "--delay", "50", "5")  # the wheel, downwards
+            time.sleep(0.3)
+            return False
+        wait_for(f"{key} scrolled into view", shown)
+
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
         time.sleep(0.2)
@@ -108,6 +118,8 @@ def case_signup_verify(binary, work, base, display):
         person.type("Kim")
         person.click("acct-pass")
         person.type("a long password")
+        # The sign-up card is taller than the window: scroll the page until its button shows.
+        person.scroll_into_view("acct-go")
         person.click("acct-go")
 
         try:

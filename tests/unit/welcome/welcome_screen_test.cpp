@@ -127,7 +127,7 @@ TEST_F(Welcome, SideBySideTheAccountCardIsAtLeastAsTallAsTheGuestCard) {
 }
 
 TEST_F(Welcome, FormsSendWhatWasTypedByButtonOrEnter) {
-  enum class How { GuestButton, GuestEnter, SignInButton, SignInEnterInPassword, SignUpEnterInName };
+  enum class How { GuestButton, GuestEnter, SignInButton, SignInTypedThenButton, SignInEnterInPassword, SignUpEnterInName };
   struct Case {
     const char* name;
     How how;
@@ -137,6 +137,7 @@ TEST_F(Welcome, FormsSendWhatWasTypedByButtonOrEnter) {
       {"guest by button", How::GuestButton, {"guest", "", "", "Alex", "5", "true"}},
       {"guest by Enter with an empty name", How::GuestEnter, {"guest", "", "", "", "5", "true"}},
       {"sign in by button", How::SignInButton, {"login", "a@b", "pw", "", "5", "false"}},
+      {"sign in typed, then the button", How::SignInTypedThenButton, {"login", "a@b", "pw", "", "5", "false"}},
       {"sign in by Enter in the password",
        How::SignInEnterInPassword,
        {"login", "a@b", "pw", "", "5", "false"}},
@@ -158,6 +159,15 @@ TEST_F(Welcome, FormsSendWhatWasTypedByButtonOrEnter) {
       case How::SignInButton:
         a.account_email = "a@b";
         a.account_password = "pw";
+        ASSERT_TRUE(click(a, WidgetKey("acct-go")));
+        break;
+      case How::SignInTypedThenButton:
+        ASSERT_TRUE(click(a, WidgetKey("acct-email")));
+        frames.type("a@b");
+        run(a);
+        ASSERT_TRUE(click(a, WidgetKey("acct-pass")));
+        frames.type("pw");
+        run(a);
         ASSERT_TRUE(click(a, WidgetKey("acct-go")));
         break;
       case How::SignInEnterInPassword:
@@ -300,6 +310,32 @@ TEST_F(Welcome, TopBarButtons) {
   EXPECT_EQ(app::read_setting("theme"), "light");
   ASSERT_TRUE(click(a, WidgetKey("theme")));
   EXPECT_EQ(app::read_setting("theme"), "dark");
+}
+
+}  // namespace
+
+namespace {
+
+// A pointer click as the window system may deliver it: the press and the release in one frame,
+// right after typing into a field.
+TEST_F(Welcome, AQuickClickOnTheButtonAfterTypingSignsIn) {
+  auto& a = signed_out();
+  ASSERT_TRUE(click(a, WidgetKey("acct-email")));
+  frames.type("a@b");
+  run(a);
+  ASSERT_TRUE(click(a, WidgetKey("acct-pass")));
+  frames.type("pw");
+  run(a);
+  frames.move(rect(WidgetKey("acct-go")).center());
+  run(a);
+  frames.press();
+  frames.release();
+  run(a);
+  run(a);
+  const auto sent = workers->named("sign_in");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].args[1], "a@b");
+  EXPECT_EQ(sent[0].args[2], "pw");
 }
 
 }  // namespace
