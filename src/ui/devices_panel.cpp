@@ -13,6 +13,7 @@
 #include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/layout_job.hpp"
+#include "ui/dialog_host.hpp"
 #include "ui/icons.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
@@ -52,29 +53,6 @@ Galley label_galley(tk::Fonts& fonts, std::string_view label, const tk::FontId& 
   const std::string text(label);
   if (bidi::has_rtl(text)) return bidi::bidi_layout(fonts, text, font, color, wrap_width);
   return fonts.layout(tk::LayoutJob::simple(text, font, color, wrap_width));
-}
-
-// The dialogs' checkbox row: an 18-point box, ticked when on, with the label 30 points in.
-bool check_row(tk::Ui& ui, const theme::Palette& p, std::string_view id, bool& flag, std::string_view label) {
-  const float width = ui.available_width();
-  const Galley g =
-      translated_bidi_galley(ui.ctx().fonts(), label, tk::FontId::proportional(14), p.text, width - 30.0f);
-  const tk::Rect row = ui.allocate_space({width, std::max(g->size().y, 20.0f) + 6.0f});
-  const bool clicked = clickable_area(ui, row, id).clicked();
-  if (clicked) flag = !flag;
-  const tk::Rect box = tk::Rect::from_min_size({row.min.x, row.min.y + 3.0f}, {18.0f, 18.0f});
-  if (flag) {
-    ui.painter().rect_filled(box, 5.0f, p.primary);
-    const tk::Vec2 tick[] = {{box.min.x + 4.5f, box.center().y},
-                             {box.min.x + 7.5f, box.max.y - 5.0f},
-                             {box.max.x - 4.0f, box.min.y + 5.0f}};
-    ui.painter().path(tick, false, tk::Color32::kTransparent, tk::Stroke{1.8f, p.on_primary});
-  } else {
-    ui.painter().rect_filled(box, 5.0f, p.card);
-    paint_outline_rect(ui.painter(), box, 5.0f, p.border_focus);
-  }
-  ui.painter().galley({row.min.x + 30.0f, row.min.y + 3.0f}, g, p.text);
-  return clicked;
 }
 
 void output_volume(tk::Ui& ui, const theme::Palette& p, float& volume, DevicesPanelResult& result) {

@@ -10,6 +10,7 @@
 #include "app/chat_app.hpp"
 #include "chat/conversation_pane.hpp"
 #include "i18n/ui_language.hpp"
+#include "tests/support/idle_workers.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 #include "tools/screens/scene.hpp"
@@ -17,42 +18,6 @@
 namespace screens {
 
 namespace {
-
-// The pane starts no worker in a scene; these hooks start nothing at all.
-class IdleWorkers final : public app::AppWorkers {
- public:
-  void fetch_me(const app::WorkerHandles&) override {}
-  void sign_in(const app::WorkerHandles&, std::string, std::string, std::string, std::string, std::int64_t,
-               bool, bool) override {}
-  void logout(svc::ApiClient) override {}
-  void fetch_country(const app::WorkerHandles&) override {}
-  void load_messages(const app::WorkerHandles&, std::string, std::int64_t, bool) override {}
-  void mark_read(const app::WorkerHandles&, std::int64_t, std::int64_t) override {}
-  void open_dm(const app::WorkerHandles&, std::int64_t) override {}
-  void join_by_invite(const app::WorkerHandles&, std::string) override {}
-  void invite_preview(const app::WorkerHandles&, std::string) override {}
-  void pin_join(const app::WorkerHandles&, std::string) override {}
-  void api_call(const app::WorkerHandles&, std::string, std::string) override {}
-  void api_action(const app::WorkerHandles&, std::string, std::string, std::optional<nlohmann::json>,
-                  std::optional<std::string>, bool) override {}
-  void file_picker(const app::WorkerHandles&, svc::PictureTarget, std::int64_t) override {}
-  void upload_picture(const app::WorkerHandles&, svc::PictureTarget, std::int64_t,
-                      std::filesystem::path) override {}
-  void upload_file(const app::WorkerHandles&, std::filesystem::path, std::string, std::uint64_t,
-                   std::uint64_t) override {}
-  void live_session(svc::LiveSessionInputs) override {}
-  void verify_email(const app::WorkerHandles&, std::string) override {}
-  void resend_code(const app::WorkerHandles&, std::string, bool) override {}
-  void start_call(calls::CallLaunch) override {}
-  void list_devices(const app::WorkerHandles&) override {}
-};
-
-class IdleDesktop final : public app::DesktopHooks {
- public:
-  Tray start_tray_thread() override { return {}; }
-  bool autostart_enabled() override { return false; }
-  void set_autostart(bool) override {}
-};
 
 constexpr std::int64_t kMe = 1;
 constexpr std::int64_t kGeneral = 300;
@@ -116,8 +81,8 @@ class PaneRun : public SceneRun {
     ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
     s.ui = std::make_shared<app::UiHost>();
-    s.desktop = std::make_shared<IdleDesktop>();
-    s.workers = std::make_shared<IdleWorkers>();
+    s.desktop = std::make_shared<support::IdleDesktop>();
+    s.workers = std::make_shared<support::IdleWorkers>();
     s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
     app_ = app::ChatApp::create(std::move(s));
     i18n::set_ui_hebrew(v.hebrew);
