@@ -10,6 +10,7 @@
 #include "theme/fonts.hpp"
 #include "ui/avatars.hpp"
 #include "ui/dialog.hpp"
+#include "ui/dialog_host.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
@@ -83,20 +84,6 @@ bool row_clicked(tk::Ui& ui, const tk::Response& r) {
 
 }  // namespace
 
-std::string spaced_invite_number(std::string_view pin) {
-  std::size_t chars = 0, split = pin.size();
-  for (std::size_t i = 0; i < pin.size(); ++i) {
-    if ((static_cast<unsigned char>(pin[i]) & 0xC0) == 0x80) continue;
-    if (chars == 3) {
-      split = i;
-      break;
-    }
-    ++chars;
-  }
-  if (split == pin.size()) return std::string(pin);
-  return std::string(pin.substr(0, split)) + " " + std::string(pin.substr(split));
-}
-
 std::string fill_in(std::string_view text, std::string_view value) {
   const auto at = text.find("{}");
   if (at == std::string_view::npos) return std::string(text);
@@ -161,10 +148,10 @@ void group_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t group_id) {
     close(app);
     app.dialog = ui::Dialog{ui::Dialog::Invite{group.id}};
   }
-  if (!group.pin.empty() &&
-      menu_item(app, ui, "s-pin", Icon::Copy,
-                fill_in(i18n::translate("Copy group invite number · {}"), spaced_invite_number(group.pin)),
-                p.text)) {
+  if (!group.pin.empty() && menu_item(app, ui, "s-pin", Icon::Copy,
+                                      fill_in(i18n::translate("Copy group invite number · {}"),
+                                              ui::format_invite_number(group.pin)),
+                                      p.text)) {
     ui.ctx().copy_text(group.pin);
     app.set_flash("Group invite number copied");
     close(app);

@@ -40,8 +40,6 @@ void confirm_remove_member(app::ChatApp& app, std::int64_t group_id, const svc::
 void confirm_delete_group(app::ChatApp& app, const svc::Server& group);
 void open_settings(app::ChatApp& app, int tab);
 
-// A group invite number as shown: a space after its third character ("123 456").
-std::string spaced_invite_number(std::string_view pin);
 // The first "{}" of a template replaced by `value`; the value itself is never expanded.
 std::string fill_in(std::string_view text, std::string_view value);
 

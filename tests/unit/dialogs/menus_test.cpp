@@ -14,6 +14,7 @@
 #include "service/base_url.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "theme/palette.hpp"
+#include "ui/dialog_host.hpp"
 
 namespace {
 
@@ -185,12 +186,12 @@ TEST_F(MenusTest, GroupMenuShowsTheNumberSpacedAndClosesWhenTheGroupIsGone) {
   EXPECT_FALSE(a.popup);
 }
 
-TEST(InviteNumber, SpacedAfterTheThirdCharacter) {
-  EXPECT_EQ(dialogs::spaced_invite_number("123456"), "123 456");
-  EXPECT_EQ(dialogs::spaced_invite_number("1234"), "123 4");
-  EXPECT_EQ(dialogs::spaced_invite_number("123"), "123");
-  EXPECT_EQ(dialogs::spaced_invite_number(""), "");
-  EXPECT_EQ(dialogs::spaced_invite_number("\u05d0\u05d1\u05d2\u05d3"), "\u05d0\u05d1\u05d2 \u05d3");
+TEST(InviteNumber, TheMenuSpacesItAfterTheThirdCharacter) {
+  EXPECT_EQ(ui::format_invite_number("123456"), "123 456");
+  EXPECT_EQ(ui::format_invite_number("1234"), "123 4");
+  EXPECT_EQ(ui::format_invite_number("123"), "123");
+  EXPECT_EQ(ui::format_invite_number(""), "");
+  EXPECT_EQ(ui::format_invite_number("\u05d0\u05d1\u05d2\u05d3"), "\u05d0\u05d1\u05d2 \u05d3");
   // A name holding "{}" is inserted as it is.
   EXPECT_EQ(dialogs::fill_in("Leave “{}”?", "a{}b"), "Leave “a{}b”?");
 }
