@@ -68,9 +68,11 @@ constexpr const char* kHebrewMonths[] = {"ינואר", "פברואר", "מרץ",
 
 std::optional<UtcInstant> local_time_offset(std::int64_t ms) {
   const std::int64_t day = floor_div(ms, kMsPerDay);
+  // Checked before any product: the day of a time near the i64 bounds, times the day's length,
+  // does not fit.
+  if (day < kFirstDay || day > kLastDay) return std::nullopt;
   const std::int64_t ms_of_day = ms - day * kMsPerDay;
   const std::int64_t hour = floor_div(ms, kMsPerHour);
-  if (day < kFirstDay || day > kLastDay) return std::nullopt;
   UtcInstant out;
   out.date = sys_days{days{day}};
   out.second_of_day = ms_of_day / 1000;
