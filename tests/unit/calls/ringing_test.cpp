@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include "tests/support/env_var.hpp"
 
 namespace {
 
@@ -18,26 +19,7 @@ using namespace std::chrono_literals;
 
 const fs::path kThemeSound = "/usr/share/sounds/freedesktop/stereo/phone-incoming-call.oga";
 
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using support::EnvVar;
 
 class RingtoneTest : public ::testing::Test {
  protected:

@@ -9,31 +9,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/env_var.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using support::EnvVar;
 
 // Reads an Exec value back the way a desktop-entry launcher does: the string escapes first,
 // then %% as %, then the quoting rule splits the arguments.

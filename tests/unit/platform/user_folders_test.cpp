@@ -6,30 +6,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include "tests/support/env_var.hpp"
 
 namespace {
 
-// Sets or clears one environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using support::EnvVar;
 
 TEST(PerUserDataDir, FollowsTheEnvironmentInOrder) {
   const struct {
