@@ -5,11 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "chat/call_view.hpp"
 #include "chat/conversation_pane.hpp"
 #include "chat/group_rail.hpp"
 #include "chat/member_list.hpp"
 #include "chat/sidebar.hpp"
 #include "chat/top_bar.hpp"
+#include "chat/user_bar.hpp"
+#include "chat/voice_bar.hpp"
 #include "richtext/translated_display.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
@@ -219,14 +222,12 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
     });
   }
   sidebar_header(ui, p, app, m);
-  // The user bar and, during a call, the voice bar are drawn below the list by their own module.
+  user_bar(ui, p, app, m.sidebar);
+  voice_bar(ui, p, app, m.sidebar);
   sidebar_list(ui, p, app, m);
 
   switch (centre_view(app)) {
-    case CentreView::Call:
-      // The call view's own module draws here; the call window is placed over its body.
-      divider(painter, m.centre.left(), m.centre.right(), m.inner.top() + kColumnHeader, p);
-      break;
+    case CentreView::Call: call_view(ui, p, app, m.centre, m.inner); break;
     case CentreView::Conversation:
       conversation_pane(app, ui,
                         tk::Rect({m.centre.left(), m.inner.top()}, {m.centre.right(), m.inner.bottom()}),
