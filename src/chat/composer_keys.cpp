@@ -29,13 +29,6 @@ bool take_plain_enter(tk::InputState& input) {
   return take_first_enter(input, [](const tk::Modifiers& m) { return !m.shift && !m.ctrl && !m.alt; });
 }
 
-EnterAndEscape take_enter_without_shift(tk::InputState& input) {
-  EnterAndEscape out;
-  out.enter = take_first_enter(input, [](const tk::Modifiers& m) { return !m.shift; });
-  out.escape = consume_key_without_command(input, tk::Key::Escape);
-  return out;
-}
-
 MentionKeys mention_keys(tk::InputState& input) {
   MentionKeys out;
   out.up = consume_key_without_command(input, tk::Key::ArrowUp);

@@ -11,13 +11,7 @@ namespace chat {
 // The first Enter press with none of Shift, Ctrl and Alt held: the composer's send.
 bool take_plain_enter(tk::InputState& input);
 
-struct EnterAndEscape {
-  bool enter = false;   // an Enter was taken
-  bool escape = false;  // an Escape was consumed
-};
-// The first Enter press without Shift (Ctrl and Alt are not looked at), then Escape: the inline
-// editor's save and cancel.
-EnterAndEscape take_enter_without_shift(tk::InputState& input);
+// The inline editor's save and cancel keys are taken by take_enter_without_shift (inline_edit.hpp).
 
 struct MentionKeys {
   bool up = false;

@@ -8,6 +8,7 @@
 #include "chat/composer.hpp"
 #include "chat/composer_keys.hpp"
 #include "chat/conversation_pane.hpp"
+#include "chat/inline_edit.hpp"
 #include "tests/support/screen_harness.hpp"
 
 namespace {
