@@ -9,6 +9,7 @@
 #include "dialogs/invitation_dialog.hpp"
 #include "dialogs/new_message_dialog.hpp"
 #include "dialogs/picture_viewer.hpp"
+#include "dialogs/settings_dialog.hpp"
 #include "images/picture_cache.hpp"
 #include "toolkit/area.hpp"
 #include "ui/dialog_host.hpp"
@@ -60,6 +61,7 @@ void show_dialogs(ChatApp& app, tk::Ui& ui) {
   if (ui::open_dialog_as<ui::Dialog::PictureViewer>(app.dialog))
     dialogs::picture_viewer_dialog(app, ui, palette, images::picture_cache());
   if (ui::open_dialog_as<ui::Dialog::Invitation>(app.dialog)) dialogs::invitation_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::Settings>(app.dialog)) dialogs::settings_dialog(app, ui);
 }
 
 }  // namespace app
