@@ -154,8 +154,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
       s.dm_channel_ids = std::move(dm_ids);
       s.channel_titles = std::move(titles);
       s.viewed_channel = viewed;
-      s.notifications_off = !notifications;
-      notify::balloon_sound.store(sound);
+      s.notifications_off = !notifications_on;
+      notify::balloon_sound.store(sound_on);
     });
   }
 
