@@ -76,8 +76,8 @@ void reply_bar(app::ChatApp& app, tk::Ui& ui, const tk::Rect& box, const theme::
   if (r.clicked()) app.reply_to.reset();
 }
 
-void upload_tile(app::ChatApp& app, tk::Ui& ui, const app::PendingUpload& upload, const tk::Rect& tile,
-                 const theme::Palette& p, std::optional<std::uint64_t>& removed) {
+void upload_tile(tk::Ui& ui, const app::PendingUpload& upload, const tk::Rect& tile, const theme::Palette& p,
+                 std::optional<std::uint64_t>& removed) {
   auto& fonts = ui.ctx().fonts();
   const auto& painter = ui.painter();
   painter.rect_filled(tile, kTileRounding, p.card);
@@ -111,7 +111,6 @@ void upload_tile(app::ChatApp& app, tk::Ui& ui, const app::PendingUpload& upload
       ui::icon_button_keyed(ui, x, "pend-x", upload.id, ui::Icon::Close, p.text_dim, p.hover, 7, 12),
       "Remove");
   if (r.clicked()) removed = upload.id;
-  (void)app;
 }
 
 std::size_t stored_cursor(tk::Ui& ui, const std::string& text) {
@@ -245,7 +244,7 @@ float composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::int64_t
     std::optional<std::uint64_t> removed;
     float x = box.min.x + 8;
     for (const auto& upload : app.pending_uploads) {
-      upload_tile(app, ui, upload,
+      upload_tile(ui, upload,
                   tk::Rect::from_min_size({x, box.min.y + r + 8}, {kUploadTileWidth, kTileHeight}), p,
                   removed);
       x += kUploadTileStep;
