@@ -80,5 +80,6 @@ void add_hover_bar_scenes(std::vector<Scene>& out);
 void add_devices_scenes(std::vector<Scene>& out);
 void add_settings_scenes(std::vector<Scene>& out);
 void add_card_scenes(std::vector<Scene>& out);
+void add_user_bar_scenes(std::vector<Scene>& out);
 
 }  // namespace screens
