@@ -35,6 +35,8 @@ class IdleWorkers final : public app::AppWorkers {
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
+  void invite_friend(const app::WorkerHandles&, std::string, std::int64_t, std::int64_t) override {}
+  void reset_invite(const app::WorkerHandles&, std::int64_t) override {}
   void start_call(calls::CallLaunch) override {}
   void list_devices(const app::WorkerHandles&) override {}
 };
