@@ -127,6 +127,12 @@ class AppWorkers {
                              std::int64_t group_id) = 0;
   // A new invite link and number for the group; the old ones stop working.
   virtual void reset_invite(const WorkerHandles& h, std::int64_t group_id) = 0;
+  // The settings dialog: "PATCH" "/api/me" with the profile body (ProfileSaved or ActionFailed),
+  // and a guest's sign-in or sign-up ("login", "signup") to an account (AccountSwitched or
+  // ActionFailed).
+  virtual void save_profile(const WorkerHandles& h, nlohmann::json body) = 0;
+  virtual void account_sign_in(const WorkerHandles& h, std::string mode, std::string email,
+                               std::string password, bool keep_guest) = 0;
   // The call window's launching thread and the audio device listing; both real by default.
   virtual void start_call(calls::CallLaunch launch);
   virtual void list_devices(const WorkerHandles& h);

@@ -37,6 +37,8 @@ class IdleWorkers final : public app::AppWorkers {
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
   void invite_friend(const app::WorkerHandles&, std::string, std::int64_t, std::int64_t) override {}
   void reset_invite(const app::WorkerHandles&, std::int64_t) override {}
+  void save_profile(const app::WorkerHandles&, nlohmann::json) override {}
+  void account_sign_in(const app::WorkerHandles&, std::string, std::string, std::string, bool) override {}
   void start_call(calls::CallLaunch) override {}
   void list_devices(const app::WorkerHandles&) override {}
 };

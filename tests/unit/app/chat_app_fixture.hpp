@@ -172,6 +172,13 @@ class SpyWorkers : public app::AppWorkers {
   void reset_invite(const app::WorkerHandles& h, std::int64_t group_id) override {
     record("reset_invite", h.api, {std::to_string(group_id)});
   }
+  void save_profile(const app::WorkerHandles& h, nlohmann::json body) override {
+    record("save_profile", h.api, {body.dump()});
+  }
+  void account_sign_in(const app::WorkerHandles& h, std::string mode, std::string email, std::string password,
+                       bool keep_guest) override {
+    record("account_sign_in", h.api, {mode, email, password, fmt::format("{}", keep_guest)});
+  }
   void start_call(calls::CallLaunch launch) override {
     record("start_call", launch.api,
            {launch.channel ? std::to_string(*launch.channel) : "standby", launch.title, launch.route});
