@@ -79,5 +79,6 @@ void add_row_scenes(std::vector<Scene>& out);
 void add_devices_scenes(std::vector<Scene>& out);
 void add_settings_scenes(std::vector<Scene>& out);
 void add_card_scenes(std::vector<Scene>& out);
+void add_group_dialog_scenes(std::vector<Scene>& out);
 
 }  // namespace screens
