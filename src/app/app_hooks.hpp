@@ -121,6 +121,12 @@ class AppWorkers {
   // The e-mail check: sends the typed code, or asks for a new one in the interface language.
   virtual void verify_email(const WorkerHandles& h, std::string code) = 0;
   virtual void resend_code(const WorkerHandles& h, std::string lang, bool quiet) = 0;
+  // The settings dialog: "PATCH" "/api/me" with the profile body (ProfileSaved or ActionFailed),
+  // and a guest's sign-in or sign-up ("login", "signup") to an account (AccountSwitched or
+  // ActionFailed).
+  virtual void save_profile(const WorkerHandles& h, nlohmann::json body) = 0;
+  virtual void account_sign_in(const WorkerHandles& h, std::string mode, std::string email,
+                               std::string password, bool keep_guest) = 0;
   // The call window's launching thread and the audio device listing; both real by default.
   virtual void start_call(calls::CallLaunch launch);
   virtual void list_devices(const WorkerHandles& h);

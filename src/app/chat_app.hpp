@@ -158,6 +158,10 @@ class ChatApp {
   // The e-mail check form: the code is sent as given; a new code comes in the interface language.
   void start_verify_email(std::string code);
   void start_resend_code(bool quiet);
+  // The settings dialog's save (the body as the form made it) and its account sign-in, with
+  // the mode "signup" or "login".
+  void start_save_profile(nlohmann::json body);
+  void start_account_sign_in(std::string mode, std::string email, std::string password, bool keep_guest);
   // The theme the user picked, stored as the setting "theme".
   void set_theme(bool dark);
   void start_join_by_invite(std::string code);
@@ -277,8 +281,9 @@ class ChatApp {
   std::optional<std::chrono::steady_clock::time_point> last_prewarm;
   FrameStats stats;
   bool show_members = false;
-  bool notifications = true;
-  bool sound = true;
+  // Desktop notifications and their sound, the settings "notify" and "sound".
+  bool notifications_on = true;
+  bool sound_on = true;
   // Set by a live message that wants the user's attention; the frame sends the window command.
   bool attention_wanted = false;
   // Set when a call starts ringing: the frame asks for the critical kind of attention.

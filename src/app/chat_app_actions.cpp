@@ -33,6 +33,15 @@ void ChatApp::start_resend_code(bool quiet) {
   workers->resend_code(handles(), i18n::ui_is_hebrew() ? "he" : "en", quiet);
 }
 
+void ChatApp::start_save_profile(nlohmann::json body) {
+  workers->save_profile(handles(), std::move(body));
+}
+
+void ChatApp::start_account_sign_in(std::string mode, std::string email, std::string password,
+                                    bool keep_guest) {
+  workers->account_sign_in(handles(), std::move(mode), std::move(email), std::move(password), keep_guest);
+}
+
 void ChatApp::set_theme(bool dark) {
   theme_choice = dark;
   dark_theme = dark;

@@ -107,8 +107,8 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
   // 11-12.
   app->voice_prefs = load_voice_prefs();
   app->show_members = read_setting("members") == "1";
-  app->notifications = read_setting("notify") != "0";
-  app->sound = read_setting("sound") != "0";
+  app->notifications_on = read_setting("notify") != "0";
+  app->sound_on = read_setting("sound") != "0";
 
   // 13.
   app->stats.window_start = std::chrono::steady_clock::now();

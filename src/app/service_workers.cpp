@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_dialog.hpp"
+#include "service/sign_in.hpp"
 #include "service/workers.hpp"
 
 namespace app {
@@ -82,6 +83,14 @@ class ServiceWorkers final : public AppWorkers {
   }
   void resend_code(const WorkerHandles& h, std::string lang, bool quiet) override {
     svc::resend_code_thread(context_of(h), std::move(lang), quiet);
+  }
+  void save_profile(const WorkerHandles& h, nlohmann::json body) override {
+    svc::save_profile_thread(context_of(h), std::move(body));
+  }
+  void account_sign_in(const WorkerHandles& h, std::string mode, std::string email, std::string password,
+                       bool keep_guest) override {
+    svc::account_sign_in_thread(h.api, h.events, h.repaint, std::move(mode), std::move(email),
+                                std::move(password), keep_guest);
   }
 };
 

@@ -5,11 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "chat/call_view.hpp"
 #include "chat/conversation_pane.hpp"
 #include "chat/group_rail.hpp"
 #include "chat/home_screen.hpp"
+#include "chat/member_list.hpp"
 #include "chat/sidebar.hpp"
 #include "chat/top_bar.hpp"
+#include "chat/user_bar.hpp"
+#include "chat/voice_bar.hpp"
 #include "richtext/translated_display.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
@@ -119,7 +123,7 @@ void home_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const Mai
   });
 }
 
-void member_panel(tk::Ui& ui, const theme::Palette& p, const app::ChatApp& app, const MainRegions& m) {
+void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m) {
   const tk::Rect& panel = *m.members;
   paint_panel(ui.painter(), panel, p);
   const svc::Server* group = selected_group(app);
@@ -132,10 +136,23 @@ void member_panel(tk::Ui& ui, const theme::Palette& p, const app::ChatApp& app, 
   const tk::Rect body({panel.left(), m.inner.top() + 54}, {panel.right(), m.inner.bottom() - 1});
   if (!body.is_positive()) return;
   tk::Ui child = ui.child_ui(body, tk::Direction::TopDown);
-  // Each group keeps its own scroll position; the member list draws its rows into it.
-  tk::ScrollArea(ui::WidgetKey("members", static_cast<std::uint64_t>(group->id)).id())
+  // Copies: a click below opens a popup, and the list must not hold on to the app's records.
+  const svc::Server shown = *group;
+  std::vector<svc::User> members;
+  members.reserve(shown.members.size());
+  for (const std::int64_t id : shown.members) members.push_back(app.user_display(id));
+  std::optional<ClickedMember> clicked;
+  // Each group keeps its own scroll position.
+  tk::ScrollArea(ui::WidgetKey("members", static_cast<std::uint64_t>(shown.id)).id())
       .auto_shrink(false)
-      .show(child, [](tk::Ui&) {});
+      .show(child, [&](tk::Ui& inner) { member_list(inner, members, shown, p, clicked); });
+  // The card opens to the left of the row, its right edge at the row's inner left edge.
+  if (clicked) {
+    ui::Popup card{ui::Popup::UserCard{clicked->user_id}};
+    card.anchor_x = clicked->anchor.x - ui::popup_width(card);
+    card.anchor_y = clicked->anchor.y;
+    app.popup = std::move(card);
+  }
 }
 
 void connection_pill(tk::Ui& ui, const theme::Palette& p, const MainRegions& m) {
@@ -209,14 +226,12 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
     });
   }
   sidebar_header(ui, p, app, m);
-  // The user bar and, during a call, the voice bar are drawn below the list by their own module.
+  user_bar(ui, p, app, m.sidebar);
+  voice_bar(ui, p, app, m.sidebar);
   sidebar_list(ui, p, app, m);
 
   switch (centre_view(app)) {
-    case CentreView::Call:
-      // The call view's own module draws here; the call window is placed over its body.
-      divider(painter, m.centre.left(), m.centre.right(), m.inner.top() + kColumnHeader, p);
-      break;
+    case CentreView::Call: call_view(ui, p, app, m.centre, m.inner); break;
     case CentreView::Conversation:
       conversation_pane(app, ui,
                         tk::Rect({m.centre.left(), m.inner.top()}, {m.centre.right(), m.inner.bottom()}),

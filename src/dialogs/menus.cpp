@@ -126,9 +126,17 @@ void confirm_delete_group(app::ChatApp& app, const svc::Server& group) {
           "Delete group", ui::ConfirmAction::DeleteGroup{group.id});
 }
 
-void open_settings(app::ChatApp& app, int /*tab*/) {
+void open_settings(app::ChatApp& app, int tab) {
   // The form is made fresh from the signed-in user each time the dialog opens.
-  app.dialog = ui::Dialog{ui::Dialog::Settings{}};
+  ui::SettingsForm form;
+  if (app.me) {
+    form.name = app.me->name;
+    form.handle = app.me->handle;
+    form.picture_shown = app.me->avatar;
+    form.color = app.me->color;
+  }
+  form.tab = static_cast<std::uint8_t>(std::clamp(tab, 0, 2));
+  app.dialog = ui::Dialog{ui::Dialog::Settings{std::move(form)}};
 }
 
 void group_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t group_id) {

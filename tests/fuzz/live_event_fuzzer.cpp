@@ -38,6 +38,8 @@ class NoWorkers : public app::AppWorkers {
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
+  void save_profile(const app::WorkerHandles&, nlohmann::json) override {}
+  void account_sign_in(const app::WorkerHandles&, std::string, std::string, std::string, bool) override {}
   void start_call(calls::CallLaunch) override {}
   void list_devices(const app::WorkerHandles&) override {}
 };

@@ -65,7 +65,8 @@ TEST(ScreensGallery, EveryVariantOfEverySceneIsAPictureUnderXvfb) {
   for (const char* needed : {"icons", "buttons", "tabs", "headers", "toolkit", "markup"}) {
     EXPECT_TRUE(std::ranges::any_of(scenes, [&](const Listed& l) { return l.name == needed; })) << needed;
   }
-  quorb_test::Xvfb x;
+  // The server lives as long as the gallery may take, not the helper's default of 120 s.
+  quorb_test::Xvfb x({}, 420);
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   const auto dir = std::filesystem::path(QUORB_BINARY_DIR) / "screens";
   std::filesystem::remove_all(dir);

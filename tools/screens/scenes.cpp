@@ -66,6 +66,8 @@ const std::vector<Scene>& all_scenes() {
     add_row_scenes(out);
     add_menu_scenes(out);
     add_devices_scenes(out);
+    add_settings_scenes(out);
+    add_card_scenes(out);
     add_toolkit_scenes(out);
     return out;
   }();

@@ -10,7 +10,9 @@
 #include "app/chat_app.hpp"
 #include "app/gui/frame_overlays.hpp"
 #include "app/gui/screens.hpp"
+#include "dialogs/emoji_picker.hpp"
 #include "dialogs/menus.hpp"
+#include "dialogs/user_card.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
@@ -152,8 +154,8 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
       s.dm_channel_ids = std::move(dm_ids);
       s.channel_titles = std::move(titles);
       s.viewed_channel = viewed;
-      s.notifications_off = !notifications;
-      notify::balloon_sound.store(sound);
+      s.notifications_off = !notifications_on;
+      notify::balloon_sound.store(sound_on);
     });
   }
 
@@ -166,6 +168,10 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     // May close or replace the popup: nothing touches `open` afterwards.
     if (const auto* panel = open.as<ui::Popup::DevicesPanel>()) {
       audio_devices_dialog(ui, panel->kind);
+    } else if (const auto* picker = open.as<ui::Popup::EmojiPicker>()) {
+      dialogs::emoji_picker(*this, ui, picker->message_id);
+    } else if (const auto* card = open.as<ui::Popup::UserCard>()) {
+      dialogs::user_card(*this, ui, card->user_id);
     } else {
       dialogs::menu_contents(*this, ui, open);
     }

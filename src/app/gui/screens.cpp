@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "chat/main_layout.hpp"
+#include "dialogs/settings_dialog.hpp"
 #include "toolkit/area.hpp"
 #include "ui/dialog_host.hpp"
 #include "welcome/email_check_screen.hpp"
@@ -35,6 +36,7 @@ void show_dialogs(ChatApp& app, tk::Ui& ui) {
   if (ui::dialog_header(ui, palette, app.dialog, kTitles[kind])) return;
   if (!app.dialog || app.dialog->kind.index() != kind) return;
   if (app.dialog->as<ui::Dialog::CheckEmail>()) welcome::email_check_form(app, ui, false);
+  if (app.dialog->as<ui::Dialog::Settings>()) dialogs::settings_dialog(app, ui);
 }
 
 }  // namespace app

@@ -94,8 +94,8 @@ TEST_F(ChatAppTest, ReadsSessionFlagsAndCommandLine) {
   EXPECT_EQ(a.hide_countdown, 3);
   EXPECT_EQ(a.guest_color, 29 % 12);
   EXPECT_TRUE(a.show_members);
-  EXPECT_FALSE(a.notifications);
-  EXPECT_TRUE(a.sound);
+  EXPECT_FALSE(a.notifications_on);
+  EXPECT_TRUE(a.sound_on);
   EXPECT_EQ(a.voice_prefs.mic, "USB");
   EXPECT_TRUE(a.voice_prefs.muted);
   EXPECT_FLOAT_EQ(a.voice_prefs.vol, 0.5f);
@@ -110,8 +110,8 @@ TEST_F(ChatAppTest, FlagSettingsOnlyTheExactWordsCount) {
   put_setting("sound", "0");
   auto& a = make_app({"quorb-chat", "--tray=1"});
   EXPECT_FALSE(a.show_members);
-  EXPECT_TRUE(a.notifications);
-  EXPECT_FALSE(a.sound);
+  EXPECT_TRUE(a.notifications_on);
+  EXPECT_FALSE(a.sound_on);
   EXPECT_EQ(a.hide_countdown, 0);
   EXPECT_FALSE(svc::session_token(a.api).has_value());
 }

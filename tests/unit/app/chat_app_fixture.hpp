@@ -165,6 +165,13 @@ class SpyWorkers : public app::AppWorkers {
   void resend_code(const app::WorkerHandles& h, std::string lang, bool quiet) override {
     record("resend_code", h.api, {lang, fmt::format("{}", quiet)});
   }
+  void save_profile(const app::WorkerHandles& h, nlohmann::json body) override {
+    record("save_profile", h.api, {body.dump()});
+  }
+  void account_sign_in(const app::WorkerHandles& h, std::string mode, std::string email, std::string password,
+                       bool keep_guest) override {
+    record("account_sign_in", h.api, {mode, email, password, fmt::format("{}", keep_guest)});
+  }
   void start_call(calls::CallLaunch launch) override {
     record("start_call", launch.api,
            {launch.channel ? std::to_string(*launch.channel) : "standby", launch.title, launch.route});

@@ -294,7 +294,9 @@ TEST_F(HomeScreen, GuestNoteOpensTheAccountSettings) {
   show(a);
   ASSERT_TRUE(click(a, WidgetKey("guest-note")));
   ASSERT_TRUE(a.dialog.has_value());
-  EXPECT_NE(a.dialog->as<ui::Dialog::Settings>(), nullptr);
+  const auto* settings = a.dialog->as<ui::Dialog::Settings>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->form.tab, 1) << "the Account tab";
   EXPECT_TRUE(workers->named("resend_code").empty());
 }
 

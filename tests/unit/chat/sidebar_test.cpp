@@ -13,6 +13,7 @@ using ui::WidgetKey;
 
 constexpr float kSidebarLeft = 26 + 64 + 10;
 constexpr float kSidebarRight = kSidebarLeft + 248;
+constexpr float kUserBarTop = 760 - 26 - 60;
 
 class Sidebar : public MainWindowTest {
  protected:
@@ -24,11 +25,12 @@ class Sidebar : public MainWindowTest {
     a.selection = app::Selection::group(id);
     return a;
   }
-  // The texts painted in the sidebar list, top to bottom.
+  // The texts painted in the sidebar list, top to bottom: below the header, above the user bar.
   std::vector<std::string> list_texts() const {
     std::vector<tk::PaintedText> in;
     for (const auto& t : frames.record().texts()) {
-      if (t.rect.left() >= kSidebarLeft && t.rect.right() <= kSidebarRight && t.rect.top() > 70 + 53)
+      if (t.rect.left() >= kSidebarLeft && t.rect.right() <= kSidebarRight && t.rect.top() > 70 + 53 &&
+          t.rect.top() < kUserBarTop)
         in.push_back(t);
     }
     std::ranges::stable_sort(in, {}, [](const tk::PaintedText& t) { return t.rect.top(); });

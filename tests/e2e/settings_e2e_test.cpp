@@ -1,0 +1,116 @@
+// The settings dialog of a signed-in application object, drawn by its real frame with the real
+// workers, against the stand-in service: a save changes the profile, a refused one shows the
+// service's text on the dialog's error line.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/chat_app.hpp"
+#include "app/settings.hpp"
+#include "dialogs/menus.hpp"
+#include "tests/support/screen_harness.hpp"
+#include "tests/support/standin.hpp"
+#include "ui/dialog.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// Frames of the whole application, which apply the posted events themselves, until `done` holds.
+bool frames_until(screentest::Frames& f, app::ChatApp& a, const std::function<bool()>& done,
+                  std::chrono::seconds limit = 15s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    f.frame([&](tk::Context& c) { a.run_frame(c); });
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+ui::SettingsForm* settings_form(app::ChatApp& a) {
+  auto* s = ui::open_dialog_as<ui::Dialog::Settings>(a.dialog);
+  return s ? &s->form : nullptr;
+}
+
+TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
+  quorb_test::StandIn service;
+  ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
+  const auto root = std::filesystem::temp_directory_path() / fmt::format("quorb-settings-e2e-{}", ::getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  ::setenv("APPDATA", root.c_str(), 1);
+  ::setenv("QUORB_SERVER", service.url().c_str(), 1);
+
+  const auto eve = service.call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
+  service.call("POST", "/_test/users", {{"name", "Bob"}, {"handle", "bob"}});
+  const auto eve_id = eve["user"]["id"].get<std::int64_t>();
+  app::write_setting("session", eve["token"].get<std::string>());
+  app::write_setting("lang", "en");
+
+  auto chat = app::ChatApp::create(app::AppSetup{});
+  auto& a = *chat;
+  screentest::Frames f;
+  const auto run = [&] { f.frame([&](tk::Context& c) { a.run_frame(c); }); };
+  ASSERT_TRUE(frames_until(f, a, [&] { return a.me.has_value(); }));
+  ASSERT_EQ(a.me->id, eve_id);
+
+  dialogs::open_settings(a, 0);
+  run();
+  run();
+  ASSERT_TRUE(settings_form(a));
+  settings_form(a)->name = "Eve K";
+  settings_form(a)->handle = " eve_k ";
+  settings_form(a)->color = 5;
+  service.call("DELETE", "/_test/requests");
+  ASSERT_TRUE(f.click_with(ui::WidgetKey("pf-save"), run));
+  ASSERT_TRUE(frames_until(f, a, [&] { return a.me->name == "Eve K"; }));
+  EXPECT_EQ(a.me->handle, "eve_k") << "the service trims the username";
+  EXPECT_EQ(a.me->color, 5);
+  ASSERT_TRUE(settings_form(a)) << "the dialog stays open";
+  EXPECT_FALSE(settings_form(a)->busy);
+  ASSERT_TRUE(a.flash);
+  EXPECT_EQ(a.flash->text, "Profile saved");
+  const auto sent = service.call("GET", "/_test/requests?path=/api/me");
+  ASSERT_EQ(sent["requests"].size(), 1u);
+  EXPECT_EQ(sent["requests"][0]["method"], "PATCH");
+  EXPECT_EQ(json::parse(sent["requests"][0]["body"].get<std::string>()),
+            (json{{"name", "Eve K"}, {"color", 5}, {"handle", " eve_k "}}));
+
+  // Someone else's username is refused; the text lands on the error line and the form stays.
+  settings_form(a)->handle = "bob";
+  ASSERT_TRUE(f.click_with(ui::WidgetKey("pf-save"), run));
+  ASSERT_TRUE(frames_until(f, a, [&] { return settings_form(a) && !settings_form(a)->error.empty(); }));
+  EXPECT_EQ(settings_form(a)->error, "that username is taken");
+  EXPECT_FALSE(settings_form(a)->busy);
+  EXPECT_EQ(settings_form(a)->handle, "bob");
+  run();
+  const auto line = f.record().text("that username is taken");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->color, f.palette().danger);
+  EXPECT_EQ(a.me->handle, "eve_k");
+
+  // Nothing else the program sent was refused.
+  const auto refused = service.call("GET", "/_test/requests?refused=1");
+  for (const auto& r : refused["requests"]) {
+    if (r["method"] == "PATCH" && r["path"] == "/api/me" && r["status"] == 409) continue;
+    ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
+                  << r["status"] << " " << r.value("error", json(nullptr));
+  }
+
+  a.sign_out();
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
