@@ -121,6 +121,12 @@ class AppWorkers {
   // The e-mail check: sends the typed code, or asks for a new one in the interface language.
   virtual void verify_email(const WorkerHandles& h, std::string code) = 0;
   virtual void resend_code(const WorkerHandles& h, std::string lang, bool quiet) = 0;
+  // The new-message dialog's search: UsersFound for the query as given, empty after a failure.
+  virtual void user_search(const WorkerHandles& h, std::string query) = 0;
+  // A new group (kind "call" or none): ServerAdded, or DialogError.
+  virtual void create_group(const WorkerHandles& h, std::string name, std::optional<std::string> kind) = 0;
+  // Leaves the group: ActionDone without text, or ActionFailed.
+  virtual void leave_group(const WorkerHandles& h, std::int64_t group_id) = 0;
   // The settings dialog: "PATCH" "/api/me" with the profile body (ProfileSaved or ActionFailed),
   // and a guest's sign-in or sign-up ("login", "signup") to an account (AccountSwitched or
   // ActionFailed).

@@ -169,6 +169,10 @@ class ChatApp {
   void start_pin_join(std::string number);
   void start_invite_preview(std::string code);
   void start_open_dm(std::int64_t user_id);
+  // The dialogs' own requests: the user search, a new group (kind "call" or none), leaving a group.
+  void start_user_search(std::string query);
+  void start_create_group(std::string name, std::optional<std::string> kind);
+  void start_leave_group(std::int64_t group_id);
   void start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than);
   // "Load older messages": asks once per channel for the page before the oldest loaded one.
   void load_older_messages(std::int64_t channel_id);

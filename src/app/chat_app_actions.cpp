@@ -65,6 +65,18 @@ void ChatApp::start_open_dm(std::int64_t user_id) {
   workers->open_dm(handles(), user_id);
 }
 
+void ChatApp::start_user_search(std::string query) {
+  workers->user_search(handles(), std::move(query));
+}
+
+void ChatApp::start_create_group(std::string name, std::optional<std::string> kind) {
+  workers->create_group(handles(), std::move(name), std::move(kind));
+}
+
+void ChatApp::start_leave_group(std::int64_t group_id) {
+  workers->leave_group(handles(), group_id);
+}
+
 void ChatApp::start_load_messages(std::int64_t channel_id, std::optional<std::int64_t> older_than) {
   workers->load_messages(handles(), svc::messages_path(channel_id, older_than), channel_id,
                          older_than.has_value());

@@ -84,6 +84,15 @@ class ServiceWorkers final : public AppWorkers {
   void resend_code(const WorkerHandles& h, std::string lang, bool quiet) override {
     svc::resend_code_thread(context_of(h), std::move(lang), quiet);
   }
+  void user_search(const WorkerHandles& h, std::string query) override {
+    svc::user_search_thread(context_of(h), std::move(query));
+  }
+  void create_group(const WorkerHandles& h, std::string name, std::optional<std::string> kind) override {
+    svc::create_group_thread(context_of(h), std::move(name), std::move(kind));
+  }
+  void leave_group(const WorkerHandles& h, std::int64_t group_id) override {
+    svc::leave_group_thread(context_of(h), group_id);
+  }
   void save_profile(const WorkerHandles& h, nlohmann::json body) override {
     svc::save_profile_thread(context_of(h), std::move(body));
   }

@@ -34,6 +34,8 @@ void member_row(tk::Ui& ui, const svc::User& member, const svc::Server& group, c
                 std::optional<ClickedMember>& clicked) {
   auto& fonts = ui.ctx().fonts();
   const tk::Rect row = ui.allocate_space({ui.available_width(), kMemberRowHeight});
+  // A large group lists thousands of members: rows scrolled out of view only take their space.
+  if (!row.intersects(ui.clip_rect())) return;
   const tk::Rect inner = row.shrink2({kRowInsetX, kRowInsetY});
   const float x = inner.left(), r = inner.right(), m = inner.center().y;
   const tk::Response hit =

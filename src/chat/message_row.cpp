@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "chat/hover_bar.hpp"
+#include "chat/inline_edit.hpp"
 #include "chat/message_attachments.hpp"
 #include "chat/message_time.hpp"
 #include "chat/reactions.hpp"
@@ -226,8 +228,13 @@ std::optional<double> jump_flash_strength(double seconds) {
   return 0.45 * std::min(a, 0.4);
 }
 
+const RowSlots& shipped_row_slots() {
+  static const RowSlots slots{inline_edit_box, hover_bar, nullptr};
+  return slots;
+}
+
 tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args) {
-  return message_row(app, ui, args, RowSlots{});
+  return message_row(app, ui, args, shipped_row_slots());
 }
 
 tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const RowSlots& slots) {
@@ -336,7 +343,7 @@ tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const R
                                        tk::FontId::proportional(10.5f), p.text_faint);
   }
 
-  const RowSlotArgs slot_args{m, row, xc, w, y, args.requests};
+  const RowSlotArgs slot_args{m, row, xc, w, y, args.requests, hc};
   if (editing) {
     if (slots.edit_box) slots.edit_box(app, ui, slot_args);
   } else if (text) {

@@ -49,6 +49,7 @@ struct RowSlotArgs {
   float wrap_width;    // its width
   float text_top;      // where the text (or the edit box) starts
   std::vector<PaneRequest>& requests;
+  float text_height = 0.0f;  // of the text, or of the edit box with its hint line
 };
 struct RowSlots {
   std::function<void(app::ChatApp&, tk::Ui&, const RowSlotArgs&)> edit_box;
@@ -56,6 +57,11 @@ struct RowSlots {
   images::PictureCache* pictures = nullptr;  // none: the process-wide cache
 };
 
+// The hover bar and the inline edit box of the shipped program (chat/hover_bar.hpp,
+// chat/inline_edit.hpp).
+const RowSlots& shipped_row_slots();
+
+// Drawn with the shipped slots.
 tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args);
 tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const RowSlots& slots);
 

@@ -317,16 +317,23 @@ void language_menu(app::ChatApp& app, tk::Ui& ui) {
   }
 }
 
+MessageRights message_rights(const app::ChatApp& app, const svc::Message& message) {
+  MessageRights may;
+  may.copy = !message.content.empty();
+  if (!app.me) return may;
+  const std::int64_t me = app.me->id;
+  may.edit = message.author_id == me;
+  may.remove = may.edit;
+  const svc::Server* group = nullptr;
+  if (!may.remove && find_channel(app, message.channel_id, &group) && group)
+    may.remove = group->owner_id == me || is_admin(*group, me);
+  return may;
+}
+
 void message_menu(app::ChatApp& app, tk::Ui& ui, const svc::Message& shown) {
   const svc::Message message = shown;  // the popup holding `shown` may close below
   const auto p = palette_of(app);
-  const bool mine = app.me && message.author_id == app.me->id;
-  bool may_delete = mine;
-  if (!may_delete && app.me) {
-    const svc::Server* group = nullptr;
-    if (find_channel(app, message.channel_id, &group) && group)
-      may_delete = group->owner_id == app.me->id || is_admin(*group, app.me->id);
-  }
+  const MessageRights may = message_rights(app, message);
 
   if (menu_item(app, ui, "m-react", Icon::Smiley, "Add reaction", p.text)) {
     const auto at = ui.ctx().input().pointer().pos.value_or(tk::Vec2{0, 0});
@@ -338,17 +345,17 @@ void message_menu(app::ChatApp& app, tk::Ui& ui, const svc::Message& shown) {
     app.composer_focus = true;
     close(app);
   }
-  if (mine && menu_item(app, ui, "m-edit", Icon::Pencil, "Edit", p.text)) {
+  if (may.edit && menu_item(app, ui, "m-edit", Icon::Pencil, "Edit", p.text)) {
     app.editing = std::pair{message.id, message.content};
     app.edit_focus = true;
     close(app);
   }
-  if (!message.content.empty() && menu_item(app, ui, "m-copy", Icon::Copy, "Copy text", p.text)) {
+  if (may.copy && menu_item(app, ui, "m-copy", Icon::Copy, "Copy text", p.text)) {
     ui.ctx().copy_text(message.content);
     app.set_flash("Message copied");
     close(app);
   }
-  if (!may_delete) return;
+  if (!may.remove) return;
   menu_separator(app, ui);
   if (menu_item(app, ui, "m-del", Icon::Trash, "Delete for everyone", p.danger)) {
     close(app);

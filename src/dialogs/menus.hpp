@@ -31,6 +31,17 @@ void account_menu(app::ChatApp& app, tk::Ui& ui);
 void language_menu(app::ChatApp& app, tk::Ui& ui);
 void message_menu(app::ChatApp& app, tk::Ui& ui, const svc::Message& message);
 
+// What the signed-in user may do with a message beyond reacting and replying; the message menu
+// and the message hover bar offer the same. Only the author edits; a message without text has
+// nothing to copy; the author, or the owner or an admin of the message's group, deletes it (a
+// direct conversation belongs to no group).
+struct MessageRights {
+  bool edit = false;
+  bool copy = false;
+  bool remove = false;
+};
+MessageRights message_rights(const app::ChatApp& app, const svc::Message& message);
+
 // The contents of the open popup when it is one of the menus above; other kinds are left alone.
 // It may close or replace the popup, so the caller must not touch `popup` afterwards.
 void menu_contents(app::ChatApp& app, tk::Ui& ui, const ui::Popup& popup);

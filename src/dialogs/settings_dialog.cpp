@@ -212,15 +212,14 @@ std::string trim_white_space(std::string_view text) {
   return out;
 }
 
-nlohmann::json take_profile_body(ui::SettingsForm& form, const svc::User& me) {
+nlohmann::json profile_body(const ui::SettingsForm& form, const svc::User& me) {
   nlohmann::json body = nlohmann::json::object();
   body["name"] = form.name;
   body["color"] = form.color;
   if (trim_white_space(form.handle) != me.handle) body["handle"] = form.handle;
-  if (form.avatar_to_save) {
-    body["avatar"] = std::move(*form.avatar_to_save);
-    form.avatar_to_save.reset();
-  }
+  // Kept in the form until the save succeeds (ProfileSaved empties it): a refused save must not
+  // lose the picture the dialog goes on showing.
+  if (form.avatar_to_save) body["avatar"] = *form.avatar_to_save;
   return body;
 }
 
@@ -228,7 +227,7 @@ bool submit_profile(app::ChatApp& app, ui::SettingsForm& form) {
   if (form.busy) return false;
   form.busy = true;
   form.error.clear();
-  app.start_save_profile(take_profile_body(form, app.me.value_or(svc::User{})));
+  app.start_save_profile(profile_body(form, app.me.value_or(svc::User{})));
   return true;
 }
 

@@ -30,8 +30,8 @@ void settings_dialog(app::ChatApp& app, tk::Ui& ui);
 std::string trim_white_space(std::string_view text);
 
 // The profile save's body: the name as typed, the colour, the username only when it differs
-// from `me`'s once trimmed, and a picture change taken out of the form so it is sent once.
-nlohmann::json take_profile_body(ui::SettingsForm& form, const svc::User& me);
+// from `me`'s once trimmed, and the picture change while one waits to be saved.
+nlohmann::json profile_body(const ui::SettingsForm& form, const svc::User& me);
 
 // Submits the Profile tab: starts the save unless one runs; true when a request was started.
 bool submit_profile(app::ChatApp& app, ui::SettingsForm& form);

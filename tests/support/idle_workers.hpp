@@ -35,6 +35,9 @@ class IdleWorkers final : public app::AppWorkers {
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
+  void user_search(const app::WorkerHandles&, std::string) override {}
+  void create_group(const app::WorkerHandles&, std::string, std::optional<std::string>) override {}
+  void leave_group(const app::WorkerHandles&, std::int64_t) override {}
   void save_profile(const app::WorkerHandles&, nlohmann::json) override {}
   void account_sign_in(const app::WorkerHandles&, std::string, std::string, std::string, bool) override {}
   void start_call(calls::CallLaunch) override {}

@@ -76,9 +76,12 @@ void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
 void add_menu_scenes(std::vector<Scene>& out);
 void add_row_scenes(std::vector<Scene>& out);
+void add_hover_bar_scenes(std::vector<Scene>& out);
 void add_devices_scenes(std::vector<Scene>& out);
+void add_dialog_scenes(std::vector<Scene>& out);
 void add_settings_scenes(std::vector<Scene>& out);
 void add_card_scenes(std::vector<Scene>& out);
+void add_user_bar_scenes(std::vector<Scene>& out);
 void add_home_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

@@ -64,10 +64,13 @@ const std::vector<Scene>& all_scenes() {
     add_home_scenes(out);
     add_pane_scenes(out);
     add_row_scenes(out);
+    add_hover_bar_scenes(out);
     add_menu_scenes(out);
     add_devices_scenes(out);
+    add_dialog_scenes(out);
     add_settings_scenes(out);
     add_card_scenes(out);
+    add_user_bar_scenes(out);
     add_toolkit_scenes(out);
     return out;
   }();

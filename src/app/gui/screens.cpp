@@ -3,7 +3,14 @@
 #include <iterator>
 
 #include "chat/main_layout.hpp"
+#include "dialogs/add_group_dialog.hpp"
+#include "dialogs/channel_dialogs.hpp"
+#include "dialogs/confirm_dialog.hpp"
+#include "dialogs/invitation_dialog.hpp"
+#include "dialogs/new_message_dialog.hpp"
+#include "dialogs/picture_viewer.hpp"
 #include "dialogs/settings_dialog.hpp"
+#include "images/picture_cache.hpp"
 #include "toolkit/area.hpp"
 #include "ui/dialog_host.hpp"
 #include "welcome/email_check_screen.hpp"
@@ -33,10 +40,28 @@ void show_dialogs(ChatApp& app, tk::Ui& ui) {
       "Rename channel", "Channel topic", "Confirm",  "Picture",        "Invitation", "Check your email"};
   static_assert(std::size(kTitles) == std::variant_size_v<ui::Dialog::Kind>);
   const std::size_t kind = app.dialog->kind.index();
-  if (ui::dialog_header(ui, palette, app.dialog, kTitles[kind])) return;
+  // Some kinds carry their title; the header may close the dialog, so it gets a copy.
+  std::string title = kTitles[kind];
+  if (const auto* confirm = app.dialog->as<ui::Dialog::Confirm>()) title = confirm->title;
+  if (const auto* viewer = app.dialog->as<ui::Dialog::PictureViewer>()) title = viewer->title;
+  if (const auto* invitation = app.dialog->as<ui::Dialog::Invitation>())
+    title = invitation->call ? "Join the call?" : "You've been invited";
+  if (ui::dialog_header(ui, palette, app.dialog, title)) return;
   if (!app.dialog || app.dialog->kind.index() != kind) return;
-  if (app.dialog->as<ui::Dialog::CheckEmail>()) welcome::email_check_form(app, ui, false);
-  if (app.dialog->as<ui::Dialog::Settings>()) dialogs::settings_dialog(app, ui);
+  // Each body may close the dialog, so every line asks again whether its kind is open.
+  if (ui::open_dialog_as<ui::Dialog::CheckEmail>(app.dialog)) welcome::email_check_form(app, ui, false);
+  if (ui::open_dialog_as<ui::Dialog::AddGroup>(app.dialog)) dialogs::add_group_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::NewMessage>(app.dialog)) dialogs::new_message_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::CreateChannel>(app.dialog))
+    dialogs::create_channel_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::RenameChannel>(app.dialog) ||
+      ui::open_dialog_as<ui::Dialog::ChannelTopic>(app.dialog))
+    dialogs::channel_text_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::Confirm>(app.dialog)) dialogs::confirm_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::PictureViewer>(app.dialog))
+    dialogs::picture_viewer_dialog(app, ui, palette, images::picture_cache());
+  if (ui::open_dialog_as<ui::Dialog::Invitation>(app.dialog)) dialogs::invitation_dialog(app, ui, palette);
+  if (ui::open_dialog_as<ui::Dialog::Settings>(app.dialog)) dialogs::settings_dialog(app, ui);
 }
 
 }  // namespace app

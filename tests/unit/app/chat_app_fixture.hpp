@@ -165,6 +165,15 @@ class SpyWorkers : public app::AppWorkers {
   void resend_code(const app::WorkerHandles& h, std::string lang, bool quiet) override {
     record("resend_code", h.api, {lang, fmt::format("{}", quiet)});
   }
+  void user_search(const app::WorkerHandles& h, std::string query) override {
+    record("user_search", h.api, {query});
+  }
+  void create_group(const app::WorkerHandles& h, std::string name, std::optional<std::string> kind) override {
+    record("create_group", h.api, {name, kind.value_or("none")});
+  }
+  void leave_group(const app::WorkerHandles& h, std::int64_t group_id) override {
+    record("leave_group", h.api, {std::to_string(group_id)});
+  }
   void save_profile(const app::WorkerHandles& h, nlohmann::json body) override {
     record("save_profile", h.api, {body.dump()});
   }

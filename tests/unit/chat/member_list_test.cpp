@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -198,6 +200,27 @@ TEST_F(MemberListTest, ALongNameIsCutWithAnEllipsisAndTheCrownFollowsIt) {
   const auto tag = frames.record().text("guest");
   ASSERT_TRUE(tag);
   EXPECT_LE(tag->rect.right(), r);
+}
+
+TEST_F(MemberListTest, RowsOutOfViewKeepTheirSpaceSoTheListScrollsToTheLast) {
+  svc::Server g;
+  g.id = 10;
+  std::vector<svc::User> people;
+  for (int i = 0; i < 300; ++i) people.push_back(member(100 + i, fmt::format("P{}", i), false));
+  float height = 0;
+  frames.frame_ui([&](tk::Ui& ui) {
+    tk::Ui list = ui.child_ui(kPanel, tk::Direction::TopDown);
+    list.set_clip_rect(kPanel);
+    const float top = list.cursor().y;
+    std::optional<chat::ClickedMember> clicked;
+    member_list(list, people, g, frames.palette(), clicked);
+    height = list.min_rect().bottom() - top;
+  });
+  // The top space, the Offline header with its gap of 14, and 300 rows of 40.
+  EXPECT_FLOAT_EQ(height, 8 + 14 + 22 + 300 * 40);
+  EXPECT_TRUE(frames.rect_of(row_key(100)));
+  EXPECT_FALSE(frames.rect_of(row_key(399)));
+  EXPECT_FALSE(frames.record().text("P299"));
 }
 
 TEST_F(MemberListTest, AClickReportsTheMemberAndTheRowsInnerTopLeft) {

@@ -184,7 +184,7 @@ TEST_F(SettingsDialog, ThePreviewShowsQuestionMarkInitialsForABlankName) {
   }
 }
 
-TEST_F(SettingsDialog, APictureIsChosenUploadedAndSavedOnceAndARemovalSendsAnEmptyAvatarOnce) {
+TEST_F(SettingsDialog, APictureIsChosenUploadedAndSavedUntilTheSaveSucceedsAndARemovalSendsAnEmptyAvatar) {
   svc::User me = account();
   me.avatar = "/u/old/picture";
   auto& a = open(me);
@@ -205,12 +205,15 @@ TEST_F(SettingsDialog, APictureIsChosenUploadedAndSavedOnceAndARemovalSendsAnEmp
   struct Step {
     const char* name;
     bool remove_first;
+    bool refused;
     json avatar;  // null: no "avatar" key
   };
-  const Step steps[] = {{"the upload", false, "f42"},
-                        {"saved again untouched", false, nullptr},
-                        {"removed", true, ""},
-                        {"saved again after the removal", false, nullptr}};
+  const Step steps[] = {{"the upload, refused", false, true, "f42"},
+                        {"the upload, saved", false, false, "f42"},
+                        {"saved again untouched", false, false, nullptr},
+                        {"removed, refused", true, true, ""},
+                        {"removed, saved", false, false, ""},
+                        {"saved again after the removal", false, false, nullptr}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     if (s.remove_first) {
@@ -228,11 +231,17 @@ TEST_F(SettingsDialog, APictureIsChosenUploadedAndSavedOnceAndARemovalSendsAnEmp
     } else {
       EXPECT_EQ(sent[0].at("avatar"), s.avatar);
     }
-    svc::User saved = me;
-    saved.avatar = form(a).picture_shown;
-    send(a, svc::AppEvent::ProfileSaved{saved});
+    if (s.refused) {
+      // The picture the dialog shows is still to be saved.
+      send(a, svc::AppEvent::ActionFailed{"that username is taken"});
+      EXPECT_EQ(form(a).avatar_to_save, s.avatar.get<std::string>());
+    } else {
+      svc::User saved = me;
+      saved.avatar = form(a).picture_shown;
+      send(a, svc::AppEvent::ProfileSaved{saved});
+      EXPECT_FALSE(form(a).avatar_to_save);
+    }
     EXPECT_FALSE(form(a).busy);
-    EXPECT_FALSE(form(a).avatar_to_save);
   }
   ASSERT_TRUE(a.flash);
   EXPECT_EQ(a.flash->text, "Profile saved");
