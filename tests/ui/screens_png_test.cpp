@@ -65,8 +65,9 @@ TEST(ScreensGallery, EveryVariantOfEverySceneIsAPictureUnderXvfb) {
   for (const char* needed : {"icons", "buttons", "tabs", "headers", "toolkit", "markup"}) {
     EXPECT_TRUE(std::ranges::any_of(scenes, [&](const Listed& l) { return l.name == needed; })) << needed;
   }
-  // The server lives as long as the gallery may take, not the helper's default of 120 s.
-  quorb_test::Xvfb x({}, 420);
+  // The server outlives the gallery's own time limit below: a busy machine needs well over the
+  // default two minutes for every picture.
+  quorb_test::Xvfb x({}, 450);
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   const auto dir = std::filesystem::path(QUORB_BINARY_DIR) / "screens";
   std::filesystem::remove_all(dir);

@@ -70,6 +70,7 @@ const std::vector<Scene>& all_scenes() {
     add_dialog_scenes(out);
     add_settings_scenes(out);
     add_card_scenes(out);
+    add_group_dialog_scenes(out);
     add_user_bar_scenes(out);
     add_toolkit_scenes(out);
     return out;

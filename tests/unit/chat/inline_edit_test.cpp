@@ -275,3 +275,30 @@ TEST(InlineEditKeys, TakeEnterWithoutShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's own frame: the main window draws the pane, whose rows carry the bar and
+// the edit box.
+TEST_F(InlineEditTest, TheApplicationFrameEditsThroughTheBar) {
+  app->selection = app::Selection::dm(kDmId);
+  app->open_dm(kDmId);
+  run(*app);
+  run(*app);
+  const auto row = frames.rect_of(ui::WidgetKey("msg", std::int64_t{3}));
+  ASSERT_TRUE(row);
+  frames.move(row->center());
+  run(*app);
+  run(*app);
+  ASSERT_TRUE(click(*app, ui::WidgetKey("acts", std::int64_t{3}, "edit")));
+  run(*app);
+  run(*app);
+  ASSERT_TRUE(field_focused());
+  frames.type(" again");
+  frames.key(tk::Key::Enter);
+  run(*app);
+  EXPECT_FALSE(app->editing);
+  EXPECT_EQ(api_actions(), std::vector<std::string>{R"(PATCH /api/messages/3 {"content":"hello again"})"});
+}
+
+}  // namespace
