@@ -89,6 +89,9 @@ void show_dialog_host(tk::Context& ctx, const theme::Palette& p, std::optional<D
   const float content_width = width - kDialogContentInset;
   const float frame_width = content_width + 2.0f * margin;
   const std::optional<tk::Rect> previous = dialog_area_rect(ctx);
+  // A dialog opens with the keyboard focus free: the button that opened it would keep it
+  // (answering Enter by opening the dialog again) and the dialog's first field could not take it.
+  if (!previous) ctx.memory().clear_focus();
   const tk::Vec2 pos = dialog_position(window, width, previous);
   tk::Area(tk::Id(kDialogAreaKey)).order(tk::Order::Foreground).fixed_pos(pos).show(ctx, [&](tk::Ui& ui) {
     // The frame goes under the contents, so it takes the height they had in the previous
