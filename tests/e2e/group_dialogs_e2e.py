@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""The add-group dialog in the real window, as a person would use it: a guest signs in, makes a
-group from the rail's add button with nothing typed (the group is named after the guest), then
-joins another person's group by its six-digit invite number typed with a space, and the
-stand-in's state shows both."""
+"""The group dialogs in the real window, as a person would use them: a guest signs in and makes a
+group from the rail's add button with nothing typed (the group is named after the guest); the
+group's invite dialog shows its six-digit number and a second account joins by it. Then the guest joins another
+person's group by its number typed with a space, and the stand-in's state shows each step."""
 
 import argparse
 import shutil
 import sys
-import tempfile
 import os
+import tempfile
 
 from sign_in_e2e import live_user, read_map, start
 from window_e2e import call, start_server, start_xvfb, wait_for
@@ -36,6 +36,17 @@ def run(binary, work, base, display):
         assert mine["owner_id"] == me["id"], mine
         wait_for("the dialog closed", lambda: person.gone("add-go"))
         wait_for("the new group on the rail", lambda: (read_map(person.ui_map) or {}).get(f"rail/srv/{mine['id']}"))
+
+        # Its invite dialog shows the number; a second account joins by it.
+        person.click("srv-title")
+        person.click("menu/s-invite")
+        person.entry("copy-pin")
+        dana = call(base, "POST", "/_test/users", {"name": "Dana", "handle": "dana"})
+        call(base, "POST", f"/api/invite/{mine['pin']}", token=dana["token"])
+        person.click("dlg-close")
+        wait_for("the invite dialog closed", lambda: person.gone("copy-pin"))
+        wait_for("the second account a member",
+                 lambda: dana["user"]["id"] in (group_named(base, "Robin's group") or {}).get("members", []))
 
         # Join by the number as it is shown, with its space.
         person.click("rail/add")
