@@ -361,6 +361,9 @@ tk::Color32 person_color(std::int64_t color);
 // A group's text channels by position, then id.
 std::vector<svc::Channel> sorted_text_channels(const svc::Server& server);
 
+// A school address: ends with the schools' mail domain once A-Z are lowered (nothing else is).
+bool is_school_mail(std::string_view mail);
+
 // The class list: online people first, then by name bytes; stable.
 void sort_people(std::vector<svc::User>& people);
 

@@ -18,9 +18,6 @@
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace ui {
 
 namespace {
@@ -32,14 +29,6 @@ constexpr float kHeaderGap = 14.0f;
 constexpr float kSwatchPitch = 34.0f;
 constexpr float kSwatchSize = 26.0f;
 constexpr int kSwatchCount = 12;
-
-std::string upper_cased(const std::string& text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
 
 }  // namespace
 
