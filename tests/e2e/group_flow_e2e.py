@@ -130,7 +130,10 @@ def main():
     server, base = standin.start_server(args.server, 240, test_control=True)
     try:
         run(args.binary, work, base)
-        refused = call(base, "GET", "/_test/requests?refused=1")["requests"]
+        # The update thread asks for the manifest, which the stand-in has not got; nothing else
+        # may be refused.
+        refused = [r for r in call(base, "GET", "/_test/requests?refused=1")["requests"]
+                   if not (r["method"] == "GET" and r["path"] == "/quorb-chat.json" and r["status"] == 404)]
         assert not refused, [(r["method"], r["path"], r["status"], r.get("error")) for r in refused]
     except AssertionError as e:
         print(f"FAILED: {e}", file=sys.stderr)
