@@ -217,3 +217,38 @@ TEST_F(EmojiPickerTest, TheMessageMenusReactEntryBecomesThePickerAtThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composer as the program draws it, with its own emoji button: the pick lands at the
+// cursor the composer left, and the composer keeps the cursor right after the emoji.
+TEST_F(EmojiPickerTest, TheComposersButtonOpensThePickerAndThePickLandsAtItsCursor) {
+  auto& a = signed_in_app(kMe);
+  a.live_connected = true;
+  auto g = group(10, {channel(100)}, "Chess club");
+  g.members = {kMe};
+  a.servers = {g};
+  a.messages[100] = {};
+  a.select_server(10, false, 0);
+  a.draft = "good game";
+  a.composer_focus = true;
+  run(a);
+  run(a);
+  tk::TextEditState s = tk::TextEditState::load(edits(), kComposer.id()).value_or(tk::TextEditState{});
+  s.cursor = tk::CursorRange::one(4);
+  s.store(edits(), kComposer.id());
+  run(a);
+
+  ASSERT_TRUE(click(a, ui::WidgetKey("emoji")));
+  ASSERT_TRUE(a.popup && a.popup->as<ui::Popup::EmojiPicker>());
+  EXPECT_FALSE(a.popup->as<ui::Popup::EmojiPicker>()->message_id);
+  run(a);
+  run(a);
+  ASSERT_TRUE(click(a, cell(index_of("✌️"))));
+  EXPECT_EQ(a.draft, "good✌️ game");
+  run(a);
+  run(a);
+  EXPECT_EQ(composer_cursor(), tk::CursorRange::one(6));
+}
+
+}  // namespace
