@@ -121,6 +121,12 @@ class AppWorkers {
   // The e-mail check: sends the typed code, or asks for a new one in the interface language.
   virtual void verify_email(const WorkerHandles& h, std::string code) = 0;
   virtual void resend_code(const WorkerHandles& h, std::string lang, bool quiet) = 0;
+  // The invite dialog's friend invitation: opens the direct conversation with the user and
+  // sends the text into it; FriendInvited with the pair (group, user).
+  virtual void invite_friend(const WorkerHandles& h, std::string invitation, std::int64_t user_id,
+                             std::int64_t group_id) = 0;
+  // A new invite link and number for the group; the old ones stop working.
+  virtual void reset_invite(const WorkerHandles& h, std::int64_t group_id) = 0;
   // The new-message dialog's search: UsersFound for the query as given, empty after a failure.
   virtual void user_search(const WorkerHandles& h, std::string query) = 0;
   // A new group (kind "call" or none): ServerAdded, or DialogError.

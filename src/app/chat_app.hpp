@@ -180,6 +180,10 @@ class ChatApp {
   void start_api_action(std::string method, std::string path, std::optional<nlohmann::json> body,
                         std::optional<std::string> success_text, bool close_dialog);
   void start_file_picker(svc::PictureTarget target, std::int64_t group_id);
+  // Sends the invitation text to the user in a direct message; the pair stays pending until
+  // FriendInvited answers.
+  void start_invite_friend(std::int64_t group_id, std::int64_t user_id, std::string invitation);
+  void start_reset_invite(std::int64_t group_id);
   void start_picture_upload(svc::PictureTarget target, std::int64_t group_id, std::filesystem::path path);
   void start_uploads(const std::vector<std::filesystem::path>& paths);
   void start_live_session();
@@ -235,7 +239,8 @@ class ChatApp {
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> voice_members;
   std::unordered_map<std::int64_t, std::unordered_map<std::int64_t, std::chrono::steady_clock::time_point>>
       typing;
-  std::set<std::pair<std::int64_t, std::int64_t>> invited, invites_in_flight;  // (group, user)
+  // The invite dialog's friend invitations as (group, user): answered with success, and on their way.
+  std::set<std::pair<std::int64_t, std::int64_t>> friend_invites_sent, friend_invites_pending;
 
   // --- navigation, composer and overlays ---
   std::optional<std::int64_t> open_channel;
@@ -355,6 +360,9 @@ tk::Color32 person_color(std::int64_t color);
 
 // A group's text channels by position, then id.
 std::vector<svc::Channel> sorted_text_channels(const svc::Server& server);
+
+// A school address: ends with the schools' mail domain once A-Z are lowered (nothing else is).
+bool is_school_mail(std::string_view mail);
 
 // The class list: online people first, then by name bytes; stable.
 void sort_people(std::vector<svc::User>& people);

@@ -103,6 +103,15 @@ void ChatApp::start_file_picker(svc::PictureTarget target, std::int64_t group_id
   workers->file_picker(handles(), target, group_id);
 }
 
+void ChatApp::start_invite_friend(std::int64_t group_id, std::int64_t user_id, std::string invitation) {
+  friend_invites_pending.insert({group_id, user_id});
+  workers->invite_friend(handles(), std::move(invitation), user_id, group_id);
+}
+
+void ChatApp::start_reset_invite(std::int64_t group_id) {
+  workers->reset_invite(handles(), group_id);
+}
+
 void ChatApp::start_picture_upload(svc::PictureTarget target, std::int64_t group_id,
                                    std::filesystem::path path) {
   workers->upload_picture(handles(), target, group_id, std::move(path));

@@ -243,14 +243,14 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                  [&](Event::InvitePreview& e) { on_invite_preview(std::move(e)); },
                  [&](Event::FriendInvited& e) {
                    const std::pair key{e.group_id, e.user_id};
-                   invites_in_flight.erase(key);
+                   friend_invites_pending.erase(key);
                    if (!e.result) {
                      set_flash(std::move(e.result.error()));
                      return;
                    }
                    if (std::ranges::find(dms, e.result->id, &svc::Dm::id) == dms.end())
                      dms.push_back(std::move(*e.result));
-                   invited.insert(key);
+                   friend_invites_sent.insert(key);
                  },
                  [&](Event::UpdateCheckDone& e) {
                    if (e.error) {

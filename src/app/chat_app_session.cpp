@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 #include "app/chat_app.hpp"
@@ -85,15 +86,17 @@ void ChatApp::mark_read(std::int64_t channel_id) {
   workers->mark_read(handles(), channel_id, newest);
 }
 
-void ChatApp::language_from_mail() {
-  if (!me || !me->mail) return;
-  std::string mail = *me->mail;
-  for (auto& c : mail) {
+bool is_school_mail(std::string_view mail) {
+  std::string lowered(mail);
+  for (auto& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (mail.size() >= kHebrewMailSuffix.size() && mail.ends_with(kHebrewMailSuffix) && !language_chosen) {
-    i18n::set_ui_hebrew(true);
-  }
+  return lowered.ends_with(kHebrewMailSuffix);
+}
+
+void ChatApp::language_from_mail() {
+  if (!me || !me->mail) return;
+  if (is_school_mail(*me->mail) && !language_chosen) i18n::set_ui_hebrew(true);
 }
 
 }  // namespace app

@@ -84,6 +84,13 @@ class ServiceWorkers final : public AppWorkers {
   void resend_code(const WorkerHandles& h, std::string lang, bool quiet) override {
     svc::resend_code_thread(context_of(h), std::move(lang), quiet);
   }
+  void invite_friend(const WorkerHandles& h, std::string invitation, std::int64_t user_id,
+                     std::int64_t group_id) override {
+    svc::invite_friend_thread(context_of(h), std::move(invitation), user_id, group_id);
+  }
+  void reset_invite(const WorkerHandles& h, std::int64_t group_id) override {
+    svc::reset_invite_thread(context_of(h), group_id);
+  }
   void user_search(const WorkerHandles& h, std::string query) override {
     svc::user_search_thread(context_of(h), std::move(query));
   }

@@ -8,6 +8,7 @@
 #include "chat/call_view.hpp"
 #include "chat/conversation_pane.hpp"
 #include "chat/group_rail.hpp"
+#include "chat/home_screen.hpp"
 #include "chat/member_list.hpp"
 #include "chat/sidebar.hpp"
 #include "chat/top_bar.hpp"
@@ -104,7 +105,7 @@ void sidebar_list(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const 
   });
 }
 
-void home_view(tk::Ui& ui, const theme::Palette& p, const MainRegions& m) {
+void home_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m) {
   const tk::Rect& c = m.centre;
   const float hc = m.inner.top() + kColumnHeader / 2;
   divider(ui.painter(), c.left(), c.right(), m.inner.top() + kColumnHeader, p);
@@ -115,8 +116,11 @@ void home_view(tk::Ui& ui, const theme::Palette& p, const MainRegions& m) {
   const tk::Rect body({c.left(), m.inner.top() + kColumnHeader + 1}, {c.right(), m.inner.bottom()});
   if (!body.is_positive()) return;
   tk::Ui child = ui.child_ui(body, tk::Direction::TopDown);
-  // The home screen's contents are drawn by their own module into this scroll area.
-  tk::ScrollArea(ui::WidgetKey("home-scroll").id()).auto_shrink(false).show(child, [](tk::Ui&) {});
+  if (!app.me) return;
+  const svc::User me = *app.me;
+  tk::ScrollArea(ui::WidgetKey("home-scroll").id()).auto_shrink(false).show(child, [&](tk::Ui& inner) {
+    home_screen(inner, p, app, c, me);
+  });
 }
 
 void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m) {
@@ -233,7 +237,7 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
                         tk::Rect({m.centre.left(), m.inner.top()}, {m.centre.right(), m.inner.bottom()}),
                         *app.open_channel);
       break;
-    case CentreView::Home: home_view(ui, p, m); break;
+    case CentreView::Home: home_view(ui, p, app, m); break;
   }
   if (m.members) member_panel(ui, p, app, m);
   if (!app.live_connected) connection_pill(ui, p, m);

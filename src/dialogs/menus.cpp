@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/settings.hpp"
+#include "dialogs/group_settings_dialog.hpp"
 #include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "service/base_url.hpp"
@@ -171,9 +172,7 @@ void group_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t group_id) {
   }
   if (manager && menu_item(app, ui, "s-settings", Icon::Gear, "Group settings", p.text)) {
     close(app);
-    ui::Dialog::GroupSettings form;
-    form.group = group.id;
-    app.dialog = ui::Dialog{std::move(form)};
+    open_group_settings(app, group);
   }
   if (manager && menu_item(app, ui, "s-chan", Icon::Plus, "Create channel", p.text)) {
     close(app);

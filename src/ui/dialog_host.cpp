@@ -18,9 +18,6 @@
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace ui {
 
 namespace {
@@ -32,14 +29,6 @@ constexpr float kHeaderGap = 14.0f;
 constexpr float kSwatchPitch = 34.0f;
 constexpr float kSwatchSize = 26.0f;
 constexpr int kSwatchCount = 12;
-
-std::string upper_cased(const std::string& text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
 
 }  // namespace
 
@@ -89,6 +78,9 @@ void show_dialog_host(tk::Context& ctx, const theme::Palette& p, std::optional<D
   const float content_width = width - kDialogContentInset;
   const float frame_width = content_width + 2.0f * margin;
   const std::optional<tk::Rect> previous = dialog_area_rect(ctx);
+  // A dialog opens with the keyboard focus free: the button that opened it would keep it
+  // (answering Enter by opening the dialog again) and the dialog's first field could not take it.
+  if (!previous) ctx.memory().clear_focus();
   const tk::Vec2 pos = dialog_position(window, width, previous);
   tk::Area(tk::Id(kDialogAreaKey)).order(tk::Order::Foreground).fixed_pos(pos).show(ctx, [&](tk::Ui& ui) {
     // The frame goes under the contents, so it takes the height they had in the previous

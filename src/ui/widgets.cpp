@@ -76,7 +76,8 @@ bool primary_button_at(tk::Ui& ui, const tk::Rect& rect, const WidgetKey& key, s
   return r.clicked();
 }
 
-// Full Unicode upper-casing (ß becomes SS), independent of the user's locale.
+}  // namespace
+
 std::string upper_cased(const std::string& text) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   u.toUpper(icu::Locale::getRoot());
@@ -84,8 +85,6 @@ std::string upper_cased(const std::string& text) {
   u.toUTF8String(out);
   return out;
 }
-
-}  // namespace
 
 tk::Response clickable_area(tk::Ui& ui, const tk::Rect& rect, const WidgetKey& key) {
   const tk::Response r = sense(ui, rect, key, tk::Sense::click_focusable());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "theme/palette.hpp"
@@ -79,6 +80,9 @@ tk::RectShape button_shadow_shape(const tk::Rect& rect, float rounding, const th
 // Dots of radius 1 every 22 points, anchored to the window so they stay put when the rect moves.
 void paint_dot_grid(const tk::Painter& painter, const tk::Rect& rect, const theme::Palette& palette);
 void paint_card_background(const tk::Painter& painter, const tk::Rect& rect, const theme::Palette& palette);
+
+// Full Unicode upper-casing (ß becomes SS), independent of the user's locale.
+std::string upper_cased(const std::string& text);
 
 // The fill of a disabled primary button: the primary colour's channels halved, at alpha 128.
 tk::Color32 disabled_primary_fill(const theme::Palette& palette);

@@ -35,6 +35,8 @@ class IdleWorkers final : public app::AppWorkers {
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}
+  void invite_friend(const app::WorkerHandles&, std::string, std::int64_t, std::int64_t) override {}
+  void reset_invite(const app::WorkerHandles&, std::int64_t) override {}
   void user_search(const app::WorkerHandles&, std::string) override {}
   void create_group(const app::WorkerHandles&, std::string, std::optional<std::string>) override {}
   void leave_group(const app::WorkerHandles&, std::int64_t) override {}

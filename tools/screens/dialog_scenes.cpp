@@ -204,7 +204,7 @@ void add_dialog_scenes(std::vector<Scene>& out) {
   add(
       out, "dlg-viewer", "The picture viewer with a 1600 x 1000 picture fitted to the dialog",
       ui::Dialog::PictureViewer{"file:" + gradient_picture().string(), "sunset-over-the-bay.png"},
-      [](app::ChatApp&) {}, 90);  // frames enough for the loader thread
+      [](app::ChatApp&) {}, 40);  // frames enough for the loader thread
 
   add(out, "dlg-invitation", "An invitation to a group of one member",
       ui::Dialog::Invitation{"k3Xp9", "Book club", 77, -1, 1, false, false});

@@ -81,6 +81,8 @@ void add_devices_scenes(std::vector<Scene>& out);
 void add_dialog_scenes(std::vector<Scene>& out);
 void add_settings_scenes(std::vector<Scene>& out);
 void add_card_scenes(std::vector<Scene>& out);
+void add_group_dialog_scenes(std::vector<Scene>& out);
 void add_user_bar_scenes(std::vector<Scene>& out);
+void add_home_scenes(std::vector<Scene>& out);
 
 }  // namespace screens

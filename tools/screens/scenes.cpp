@@ -61,6 +61,7 @@ const std::vector<Scene>& all_scenes() {
     add_parts_scenes(out);
     add_welcome_scenes(out);
     add_main_window_scenes(out);
+    add_home_scenes(out);
     add_pane_scenes(out);
     add_row_scenes(out);
     add_hover_bar_scenes(out);
@@ -69,6 +70,7 @@ const std::vector<Scene>& all_scenes() {
     add_dialog_scenes(out);
     add_settings_scenes(out);
     add_card_scenes(out);
+    add_group_dialog_scenes(out);
     add_user_bar_scenes(out);
     add_toolkit_scenes(out);
     return out;

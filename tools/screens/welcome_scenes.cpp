@@ -133,8 +133,6 @@ void add_welcome_scenes(std::vector<Scene>& out) {
     ui::Dialog dialog;
   } empty[] = {
       {"dialog-420", ui::Dialog(ui::Dialog::Confirm{})},
-      {"dialog-470", ui::Dialog(ui::Dialog::Invite{})},
-      {"dialog-500", ui::Dialog(ui::Dialog::GroupSettings{})},
       {"dialog-380", ui::Dialog(ui::Dialog::Invitation{})},
       {"dialog-viewer", ui::Dialog(ui::Dialog::PictureViewer{})},
   };

@@ -241,11 +241,11 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
     launch_call_window(std::nullopt, kMainWindowTitle, "");
   }
 
-  // 15.5 The call area's rectangle counts only in the frame that drew it.
-  const auto bar = call_window_rect;
+  // 15.5 The call view's or call area's rectangle counts only in the frame that drew it.
+  const auto area = call_window_rect;
   call_window_rect.reset();
 
-  // 15.6 The call window sits over the conversation pane's call area.
+  // 15.6 The call window sits over the call view's body or the conversation pane's call area.
   if (!call_session) return;
   ctx.request_repaint_after(kCallRepaint);
   auto& call = *call_session;
@@ -264,10 +264,10 @@ void ChatApp::run_call_work(tk::Context& ctx, Clock::time_point now) {
     }
   }
   if (call.window) {
-    if (!dialog && !popup && bar) {
+    if (!dialog && !popup && area) {
       const float ppp = ctx.pixels_per_point();
-      const int x = to_pixels(bar->left, ppp), y = to_pixels(bar->top, ppp);
-      const int width = to_pixels(bar->right, ppp) - x, height = to_pixels(bar->bottom, ppp) - y;
+      const int x = to_pixels(area->left, ppp), y = to_pixels(area->top, ppp);
+      const int width = to_pixels(area->right, ppp) - x, height = to_pixels(area->bottom, ppp) - y;
       if (!call.placed || x != call.x || y != call.y || width != call.width || height != call.height) {
         window_hooks->place_window(*call.window, x, y, width, height);
         call.placed = true;

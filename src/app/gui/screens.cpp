@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "chat/main_layout.hpp"
+#include "dialogs/group_settings_dialog.hpp"
+#include "dialogs/invite_dialog.hpp"
 #include "dialogs/add_group_dialog.hpp"
 #include "dialogs/channel_dialogs.hpp"
 #include "dialogs/confirm_dialog.hpp"
@@ -34,6 +36,9 @@ void draw_screen(ChatApp& app, tk::Context& ctx, const theme::Palette& palette) 
 
 void show_dialogs(ChatApp& app, tk::Ui& ui) {
   if (!app.dialog) return;
+  // Kinds whose header depends on their group draw it themselves.
+  if (app.dialog->as<ui::Dialog::GroupSettings>()) return dialogs::group_settings_dialog(app, ui);
+  if (app.dialog->as<ui::Dialog::Invite>()) return dialogs::invite_dialog(app, ui);
   const theme::Palette palette = theme::Palette::of(app.dark_theme);
   static constexpr const char* kTitles[] = {
       "Add a group",    "New message",   "Settings", "Group settings", "Invite",     "Create channel",

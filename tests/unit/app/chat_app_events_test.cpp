@@ -438,12 +438,12 @@ TEST_F(ChatAppTest, InvitePreviewSelectsAKnownGroupOrOpensTheInvitation) {
 
 TEST_F(ChatAppTest, FriendInvitations) {
   auto& a = signed_in_app();
-  a.invites_in_flight = {{4, 7}, {4, 8}};
+  a.friend_invites_pending = {{4, 7}, {4, 8}};
   a.handle_event(Event::FriendInvited{dm(70, {1, 7}), 4, 7}, true);
   a.handle_event(Event::FriendInvited{dm(70, {1, 7}), 5, 7}, true);
   a.handle_event(Event::FriendInvited{std::unexpected(std::string("blocked")), 4, 8}, true);
-  EXPECT_TRUE(a.invites_in_flight.empty());
-  EXPECT_EQ(a.invited, (std::set<std::pair<std::int64_t, std::int64_t>>{{4, 7}, {5, 7}}));
+  EXPECT_TRUE(a.friend_invites_pending.empty());
+  EXPECT_EQ(a.friend_invites_sent, (std::set<std::pair<std::int64_t, std::int64_t>>{{4, 7}, {5, 7}}));
   EXPECT_EQ(a.dms.size(), 1u);
   EXPECT_EQ(a.flash->text, "blocked");
 }

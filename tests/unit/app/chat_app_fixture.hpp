@@ -165,6 +165,13 @@ class SpyWorkers : public app::AppWorkers {
   void resend_code(const app::WorkerHandles& h, std::string lang, bool quiet) override {
     record("resend_code", h.api, {lang, fmt::format("{}", quiet)});
   }
+  void invite_friend(const app::WorkerHandles& h, std::string invitation, std::int64_t user_id,
+                     std::int64_t group_id) override {
+    record("invite_friend", h.api, {invitation, std::to_string(user_id), std::to_string(group_id)});
+  }
+  void reset_invite(const app::WorkerHandles& h, std::int64_t group_id) override {
+    record("reset_invite", h.api, {std::to_string(group_id)});
+  }
   void user_search(const app::WorkerHandles& h, std::string query) override {
     record("user_search", h.api, {query});
   }

@@ -124,6 +124,9 @@ TEST_F(PaneTest, MembersToggleWritesTheSetting) {
   ASSERT_TRUE(click(ui::WidgetKey("members-toggle")));
   EXPECT_TRUE(app->show_members);
   EXPECT_EQ(app::read_setting("members"), "1");
+  // The frame of the click has laid out its regions already: it asks for the next one at once.
+  ASSERT_TRUE(frames.output().repaint_after);
+  EXPECT_EQ(*frames.output().repaint_after, 0.0);
   ASSERT_TRUE(click(ui::WidgetKey("members-toggle")));
   EXPECT_FALSE(app->show_members);
   EXPECT_EQ(app::read_setting("members"), "0");

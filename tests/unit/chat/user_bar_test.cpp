@@ -93,6 +93,33 @@ TEST_F(UserBar, TogglesWithoutARunningCallStillChangeAndSave) {
   EXPECT_EQ(app::read_setting("voice"), calls::voice_prefs_to_json(a.voice_prefs));
 }
 
+TEST_F(UserBar, HoverTextsFollowTheState) {
+  struct Case {
+    bool muted, deaf;
+    const char* button;
+    const char* text;
+  } cases[] = {
+      {false, false, "ub-mic", "Mute"},
+      {true, false, "ub-mic", "Unmute"},
+      {false, false, "ub-deaf", "Deafen"},
+      {true, true, "ub-deaf", "Undeafen"},
+      {false, false, "ub-mic-dev", "Input device"},
+      {false, false, "ub-deaf-dev", "Output device"},
+      {false, false, "me-btn", "Profile & settings"},
+      {false, false, "me-gear", "Settings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto& a = signed_in();
+    a.voice_prefs.muted = c.muted;
+    a.voice_prefs.deaf = c.deaf;
+    show(a);
+    ASSERT_TRUE(hover(a, WidgetKey(c.button)));
+    for (int i = 0; i < 3 && !painted(c.text); ++i) run(a);
+    EXPECT_TRUE(painted(c.text));
+  }
+}
+
 TEST_F(UserBar, DeviceButtonsOpenTheirPanelsAboveTheToggles) {
   struct Case {
     const char* button;

@@ -139,6 +139,22 @@ TEST_F(DialogTest, ARefusalShowsOnTheErrorLineKeepsTheFormAndAllowsAnotherTry) {
   }
 }
 
+// The rail's add button keeps the focus it took with the press unless the dialog frees it; then
+// Enter would press that button again instead of creating the group.
+TEST_F(DialogTest, OpenedByTheRailButtonTheNameFieldTakesTheTypingAndEnterCreates) {
+  auto& a = open(AddGroup{});
+  a.dialog.reset();
+  run(a);
+  ASSERT_TRUE(click(a, WidgetKey("rail", "add")));
+  ASSERT_TRUE(form<AddGroup>(a));
+  run(a);
+  type(a, "Book club");
+  enter(a);
+  EXPECT_EQ(args_of("create_group"), (std::vector<Strings>{{"Book club", "none"}}));
+  ASSERT_TRUE(form<AddGroup>(a));
+  EXPECT_TRUE(form<AddGroup>(a)->busy) << "the same dialog, not a fresh one";
+}
+
 TEST_F(DialogTest, TheAddedGroupClosesTheDialogAndIsSelected) {
   auto& a = open(AddGroup{});
   ASSERT_TRUE(click(a, WidgetKey("add-go")));

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -212,8 +213,10 @@ TEST_F(UserCardTest, PresenceAndGuestTagFollowThePerson) {
     EXPECT_NEAR(label->rect.left(), block.x + 24, 0.5f);
     EXPECT_NEAR(label->rect.center().y, block.y + 138, 0.5f);
     const auto circles = frames.record().all<tk::CircleShape>();
-    const auto dot = std::ranges::find_if(circles, [&](const auto& s) { return s.radius == 4.0f; });
-    ASSERT_NE(dot, circles.end());
+    // The card is painted over the home screen, which has dots of that size too: the last one.
+    const auto painted_last = circles | std::views::reverse;
+    const auto dot = std::ranges::find_if(painted_last, [&](const auto& s) { return s.radius == 4.0f; });
+    ASSERT_NE(dot, painted_last.end());
     EXPECT_EQ(dot->center, (block + tk::Vec2{14, 138}));
     EXPECT_EQ(dot->fill, online ? p.online : p.offline);
     // The avatar's dot: radius 6.6 on a ring of 9.6 in the popup's fill, 7.2 in from its corner.

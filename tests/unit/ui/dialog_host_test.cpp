@@ -20,6 +20,8 @@ class DialogHost : public ScreenTest {
  protected:
   app::ChatApp& with_dialog(Dialog dialog) {
     auto& a = signed_in_app();
+    // The group and invite dialogs close when their group is not among the user's groups.
+    a.servers = {group(10)};
     a.dialog = std::move(dialog);
     return a;
   }
@@ -43,7 +45,10 @@ TEST_F(DialogHost, FirstFrameCentresOnHeight300ThenOnItsRealSize) {
   const Case cases[] = {
       {"confirm", {1120, 760}, Dialog(Dialog::Confirm{}), 420},
       {"settings", {1120, 760}, Dialog(Dialog::Settings{}), 470},
-      {"group settings", {1120, 760}, Dialog(Dialog::GroupSettings{}), 500},
+      {"group settings",
+       {1120, 760},
+       Dialog(Dialog::GroupSettings{"", "", std::nullopt, std::nullopt, 10, 0}),
+       500},
       {"invitation", {1120, 760}, Dialog(Dialog::Invitation{}), 380},
       {"check email", {1120, 760}, Dialog(Dialog::CheckEmail{}), 420},
   };
@@ -165,7 +170,7 @@ TEST_F(DialogHost, ResultsOfItsWorkLandInTheOpenDialogOrTheFlashLine) {
        [] { return Event{Event::DialogError{"bad name"}}; }, true, "bad name"},
       {"action error into rename", Dialog(rename), [] { return Event{Event::ActionFailed{"too long"}}; },
        true, nullptr},
-      {"action error with the invite dialog", Dialog(Dialog::Invite{}),
+      {"action error with the invite dialog", Dialog(Dialog::Invite{10}),
        [] { return Event{Event::ActionFailed{"too long"}}; }, true, "too long"},
       {"done and close", Dialog(Dialog::Confirm{}),
        [] {
