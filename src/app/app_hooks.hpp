@@ -117,6 +117,9 @@ class AppWorkers {
                               std::filesystem::path path) = 0;
   virtual void upload_file(const WorkerHandles& h, std::filesystem::path path, std::string name,
                            std::uint64_t size, std::uint64_t upload_id) = 0;
+  // Posts a message to the channel; only a failure comes back (SendFailed with the text).
+  virtual void send_message(const WorkerHandles& h, std::int64_t channel_id, std::string text,
+                            nlohmann::json body) = 0;
   virtual void live_session(svc::LiveSessionInputs inputs) = 0;
   // The e-mail check: sends the typed code, or asks for a new one in the interface language.
   virtual void verify_email(const WorkerHandles& h, std::string code) = 0;

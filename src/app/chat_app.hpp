@@ -194,6 +194,8 @@ class ChatApp {
   // "Check for updates": the answer comes back as UpdateReady or UpdateCheckDone.
   void start_update_check();
   void remove_pending_upload_by_id(std::uint64_t upload_id);
+  // Posts a message body to the channel; a failure comes back as SendFailed with the text.
+  void start_send_message(std::int64_t channel_id, std::string text, nlohmann::json body);
 
   // --- shared handles and channels ---
   svc::ApiClient api;
@@ -271,6 +273,8 @@ class ChatApp {
   // The query of the new-message dialog's last user search; emptied so the next search runs.
   std::string last_user_search;
   bool edit_focus = false;
+  // The highlighted entry of the composer's mention list.
+  std::size_t mention_index = 0;
 
   // --- calls, update and window ---
   std::optional<calls::CallSession> call_session;

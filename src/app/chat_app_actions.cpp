@@ -149,6 +149,10 @@ void ChatApp::start_uploads(const std::vector<std::filesystem::path>& paths) {
   }
 }
 
+void ChatApp::start_send_message(std::int64_t channel_id, std::string text, nlohmann::json body) {
+  workers->send_message(handles(), channel_id, std::move(text), std::move(body));
+}
+
 void ChatApp::remove_pending_upload_by_id(std::uint64_t upload_id) {
   std::erase_if(pending_uploads, [&](const PendingUpload& u) { return u.id == upload_id; });
 }

@@ -73,6 +73,10 @@ class ServiceWorkers final : public AppWorkers {
                    std::uint64_t /*size*/, std::uint64_t upload_id) override {
     svc::upload_file_thread(context_of(h), std::move(path), std::move(name), upload_id);
   }
+  void send_message(const WorkerHandles& h, std::int64_t channel_id, std::string text,
+                    nlohmann::json body) override {
+    svc::send_message_thread(context_of(h), channel_id, std::move(text), std::move(body));
+  }
   void live_session(svc::LiveSessionInputs inputs) override {
     // The inputs own the command receiver, which cannot be copied into a std::function.
     auto owned = std::make_shared<svc::LiveSessionInputs>(std::move(inputs));

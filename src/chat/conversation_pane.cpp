@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings.hpp"
+#include "chat/composer.hpp"
 #include "i18n/translate.hpp"
 #include "richtext/translated_display.hpp"
 #include "service/base_url.hpp"
@@ -233,7 +234,7 @@ float stand_in_composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std
 }
 
 ComposerDrawer default_composer() {
-  return stand_in_composer;
+  return composer;
 }
 
 std::string typing_text(const std::vector<std::string>& names) {

@@ -30,7 +30,8 @@ inline constexpr float kMinCallArea = 120.0f;
 using ComposerDrawer =
     std::function<float(app::ChatApp&, tk::Ui&, const tk::Rect& pane, std::int64_t channel_id,
                         const std::string& hint, const std::optional<svc::User>& me)>;
-// A plain box of kStandInComposerHeight at the bottom of the pane, showing the hint.
+// A plain box of kStandInComposerHeight at the bottom of the pane, showing the hint (for tests
+// of the pane that leave the composer out).
 inline constexpr float kStandInComposerHeight = 72.0f;
 float stand_in_composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::int64_t channel_id,
                         const std::string& hint, const std::optional<svc::User>& me);

@@ -25,6 +25,22 @@ bool InputState::consume_key(Modifiers modifiers, Key key) {
          }) > 0;
 }
 
+bool InputState::consume_key(Modifiers modifiers, Key key, Modifiers ignored) {
+  const auto masked = [&](Modifiers m) {
+    if (ignored.alt) m.alt = false;
+    if (ignored.ctrl) m.ctrl = false;
+    if (ignored.shift) m.shift = false;
+    if (ignored.mac_cmd) m.mac_cmd = false;
+    if (ignored.command) m.command = false;
+    return m;
+  };
+  const Modifiers wanted = masked(modifiers);
+  return consume_events([&](const Event& e) {
+           const auto* k = std::get_if<ev::Key>(&e);
+           return k && k->key == key && k->pressed && masked(k->modifiers) == wanted;
+         }) > 0;
+}
+
 std::size_t InputState::consume_events(const std::function<bool(const Event&)>& take) {
   return std::erase_if(raw_.events, take);
 }

@@ -41,6 +41,9 @@ class InputState {
   bool key_down(Key key) const { return keys_down_[static_cast<int>(key)]; }
   // Takes out every key-down event of the key whose modifiers match exactly; true if any.
   bool consume_key(Modifiers modifiers, Key key);
+  // The same, but the modifiers set in `ignored` may be held or not: consume_key({}, k,
+  // {.alt = true, .shift = true}) takes every press of k made without Ctrl or the command key.
+  bool consume_key(Modifiers modifiers, Key key, Modifiers ignored);
   // Takes out every event the predicate accepts; returns how many.
   std::size_t consume_events(const std::function<bool(const Event&)>& take);
 

@@ -14,6 +14,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
+#include "chat/composer.hpp"
 #include "chat/conversation_pane.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
@@ -76,7 +77,9 @@ TEST(PaneEndToEnd, PostedMessageAppearsAtTheBottomAndOlderPagesLoad) {
   ASSERT_EQ(a.open_channel, channel_id);
   ASSERT_TRUE(frames_until(f, a, draw, [&] { return f.record().text("note 12").has_value(); }));
   // The newest page is shown from its end.
-  const float list_bottom = pane.max.y - chat::kStandInComposerHeight - chat::kTypingBand;
+  // The composer with an empty draft: its smallest text height in the box, above the margin.
+  const float composer_height = chat::kComposerMargin + chat::kComposerMinTextHeight + chat::kComposerChrome;
+  const float list_bottom = pane.max.y - composer_height - chat::kTypingBand;
   f.frame_ui(draw);
   ASSERT_TRUE(f.record().text("note 12"));
   EXPECT_NEAR(f.record().text("note 12")->rect.max.y, list_bottom - 14, 12);

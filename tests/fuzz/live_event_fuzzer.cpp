@@ -35,6 +35,7 @@ class NoWorkers : public app::AppWorkers {
                       std::filesystem::path) override {}
   void upload_file(const app::WorkerHandles&, std::filesystem::path, std::string, std::uint64_t,
                    std::uint64_t) override {}
+  void send_message(const app::WorkerHandles&, std::int64_t, std::string, nlohmann::json) override {}
   void live_session(svc::LiveSessionInputs) override {}
   void verify_email(const app::WorkerHandles&, std::string) override {}
   void resend_code(const app::WorkerHandles&, std::string, bool) override {}

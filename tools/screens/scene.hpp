@@ -74,6 +74,7 @@ void add_parts_scenes(std::vector<Scene>& out);
 void add_welcome_scenes(std::vector<Scene>& out);
 void add_main_window_scenes(std::vector<Scene>& out);
 void add_pane_scenes(std::vector<Scene>& out);
+void add_composer_scenes(std::vector<Scene>& out);
 void add_menu_scenes(std::vector<Scene>& out);
 void add_row_scenes(std::vector<Scene>& out);
 void add_hover_bar_scenes(std::vector<Scene>& out);

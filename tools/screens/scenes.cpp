@@ -63,6 +63,7 @@ const std::vector<Scene>& all_scenes() {
     add_main_window_scenes(out);
     add_home_scenes(out);
     add_pane_scenes(out);
+    add_composer_scenes(out);
     add_row_scenes(out);
     add_hover_bar_scenes(out);
     add_menu_scenes(out);

@@ -155,6 +155,10 @@ class SpyWorkers : public app::AppWorkers {
                    std::uint64_t size, std::uint64_t upload_id) override {
     record("upload_file", h.api, {path, name, std::to_string(size), std::to_string(upload_id)});
   }
+  void send_message(const app::WorkerHandles& h, std::int64_t channel_id, std::string text,
+                    nlohmann::json body) override {
+    record("send_message", h.api, {std::to_string(channel_id), text, body.dump()});
+  }
   void live_session(svc::LiveSessionInputs inputs) override {
     record("live_session", {}, {inputs.token.value_or("none")});
     lives.push_back(std::move(inputs));

@@ -34,6 +34,7 @@ class PaneTest : public screentest::ScreenTest {
     auto general = channel(kChannelId);
     general.name = "general";
     app->servers.push_back(group(9, {general}));
+    parts.composer = chat::stand_in_composer;
     parts.row = [this](app::ChatApp& a, tk::Ui& ui, const chat::RowArgs& r) {
       list_clip_bottom = ui.clip_rect().max.y;
       for (auto& q : queued) r.requests.push_back(q);

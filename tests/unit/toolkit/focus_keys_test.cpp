@@ -33,6 +33,36 @@ TEST(Keys, ConsumeMatchesModifiersExactly) {
   EXPECT_TRUE(shifted);
 }
 
+TEST(Keys, ConsumeWithIgnoredModifiersTakesEveryPressTheyAllow) {
+  struct Case {
+    const char* name;
+    tk::Modifiers held;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"plain", {}, true},
+      {"shift", {.shift = true}, true},
+      {"alt", {.alt = true}, true},
+      {"shift and alt", {.alt = true, .shift = true}, true},
+      {"ctrl", {.ctrl = true}, false},
+      {"command", {.command = true}, false},
+      {"ctrl and shift", {.ctrl = true, .shift = true}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameDriver d;
+    d.key(tk::Key::Escape, true, c.held);
+    d.key(tk::Key::Escape, true, c.held);  // an auto-repeat goes with it
+    bool taken = false, left = false;
+    d.frame_ui([&](tk::Ui& ui) {
+      taken = ui.input().consume_key({}, tk::Key::Escape, {.alt = true, .shift = true});
+      left = ui.input().key_pressed(tk::Key::Escape);
+    });
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(left, !c.taken);
+  }
+}
+
 TEST(Keys, HeldKeyRepeatsAndEachRepeatCountsAsAPress) {
   FrameDriver d;
   std::vector<bool> pressed, repeat;
