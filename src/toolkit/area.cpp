@@ -76,18 +76,23 @@ void show_tooltip_ui(Context& ctx, Id id, const std::function<void(Ui&)>& add_co
   Vec2 at = *pos + Vec2{16.0f, 16.0f};
   if (at.x + size.x > screen.max.x) at.x = std::max(screen.min.x, pos->x - 8.0f - size.x);
   if (at.y + size.y > screen.max.y) at.y = std::max(screen.min.y, pos->y - 8.0f - size.y);
-  Area(id).order(Order::Tooltip).interactable(false).fixed_pos(at).show(ctx, [&](Ui& ui) {
-    const Visuals& v = ctx.style().visuals;
-    const Rect prev = ctx.memory().area_rect(id).value_or(Rect(at, at));
-    ui.painter().shadow(prev.translate(v.popup_shadow.offset), v.menu_rounding, v.popup_shadow.color,
-                        v.popup_shadow.blur);
-    ui.painter().rect(prev, v.menu_rounding, v.window_fill, v.window_stroke);
-    const float pad = 6.0f;
-    Ui inner = ui.child_ui(Rect::from_min_size(at + Vec2{pad, pad}, {width, 1e4f}), Direction::TopDown);
-    add_contents(inner);
-    const Rect content = inner.min_rect();
-    ui.advance_past(Rect(at, content.max + Vec2{pad, pad}));
-  });
+  const Response shown =
+      Area(id).order(Order::Tooltip).interactable(false).fixed_pos(at).show(ctx, [&](Ui& ui) {
+        const Visuals& v = ctx.style().visuals;
+        // The box has last frame's size but this frame's place: a tooltip flipped at the screen's
+        // edge keeps its text inside it.
+        const Rect prev = Rect::from_min_size(at, size);
+        ui.painter().shadow(prev.translate(v.popup_shadow.offset), v.menu_rounding, v.popup_shadow.color,
+                            v.popup_shadow.blur);
+        ui.painter().rect(prev, v.menu_rounding, v.window_fill, v.window_stroke);
+        const float pad = 6.0f;
+        Ui inner = ui.child_ui(Rect::from_min_size(at + Vec2{pad, pad}, {width, 1e4f}), Direction::TopDown);
+        add_contents(inner);
+        const Rect content = inner.min_rect();
+        ui.advance_past(Rect(at, content.max + Vec2{pad, pad}));
+      });
+  // A new or resized tooltip is placed and boxed by its size: one more frame at the size found.
+  if (shown.rect.size() != size) ctx.request_repaint();
 }
 
 void spinner(Ui& ui, float size, Color32 color) {

@@ -2,6 +2,7 @@
 
 #include "frame_driver.hpp"
 #include "toolkit/area.hpp"
+#include "toolkit/paint_record.hpp"
 
 namespace {
 
@@ -166,6 +167,34 @@ TEST(Tooltip, SitsBesideThePointerAndStaysOnScreen) {
     EXPECT_EQ(r->max.y <= c.pointer.y, c.above_pointer);
     EXPECT_LE(r->max.x, 800);
     EXPECT_LE(r->max.y, 600);
+  }
+}
+
+// An idle window runs only the frames the tooltip asks for: after them its box must be where its
+// contents are, also when it was flipped at the screen's edge.
+TEST(Tooltip, BoxIsWhereItsContentsAreOnceTheFramesItAskedForHaveRun) {
+  for (const tk::Vec2 pointer : {tk::Vec2{100, 100}, tk::Vec2{780, 100}, tk::Vec2{780, 590}}) {
+    SCOPED_TRACE(pointer.x + pointer.y);
+    tktest::FrameDriver d({800, 600});
+    tk::PaintRecord record;
+    d.ctx().set_paint_recorder(&record);
+    std::optional<tk::Rect> content;
+    auto draw = [&](tk::Context& ctx) {
+      tk::show_tooltip_ui(ctx, tk::Id("tip"), [&](tk::Ui& ui) { content = ui.allocate_space({120, 40}); });
+    };
+    d.move(pointer);
+    int frames = 0;
+    for (std::optional<double> again = 0.0; again == 0.0 && frames < 5; ++frames) {
+      record.clear();
+      again = d.frame(draw).repaint_after;
+    }
+    EXPECT_LE(frames, 3);
+    const auto boxes = record.all<tk::RectShape>();
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(boxes.back().rect.contains(content->min) && boxes.back().rect.contains(content->max))
+        << "box " << boxes.back().rect.min.x << "," << boxes.back().rect.min.y << " contents "
+        << content->min.x << "," << content->min.y;
   }
 }
 
