@@ -13,16 +13,6 @@ namespace {
 constexpr float kClickMaxDistance = 6.0f;
 constexpr float kClickMaxSeconds = 0.8f;
 
-// Input that can change what the application shows; pointer moves and focus changes only
-// change hover and are drawn in the frame they arrive in.
-bool may_change_state(const Event& e) {
-  return std::holds_alternative<ev::MouseWheel>(e) || std::holds_alternative<ev::Zoom>(e) ||
-         std::holds_alternative<ev::Key>(e) || std::holds_alternative<ev::Text>(e) ||
-         std::holds_alternative<ev::Cut>(e) || std::holds_alternative<ev::Copy>(e) ||
-         std::holds_alternative<ev::Paste>(e) || std::holds_alternative<ev::Ime>(e) ||
-         std::holds_alternative<ev::Touch>(e);
-}
-
 bool is_pointer_event(const Event& e) {
   return std::holds_alternative<ev::PointerMoved>(e) || std::holds_alternative<ev::PointerButton>(e) ||
          std::holds_alternative<ev::PointerGone>(e);
@@ -251,9 +241,6 @@ void Context::begin_frame(RawInput raw) {
     }
   }
   impl.held_pointer_events.assign(queue.begin() + static_cast<std::ptrdiff_t>(applied), queue.end());
-  impl.input_may_change_state = std::ranges::any_of(changed, [](bool c) { return c; }) ||
-                                std::ranges::any_of(raw.events, may_change_state) ||
-                                !raw.dropped_files.empty();
   io.MousePos = impl.pointer_pos ? to_im(*impl.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
   if (!raw.focused) {
     // Buttons released outside an unfocused window never reach us.
@@ -362,10 +349,6 @@ FrameOutput Context::end_frame() {
     }
   }
   if (!impl_->held_pointer_events.empty()) out.repaint_after = 0.0;
-  // A click or a key handled late in the frame can change what was drawn earlier in it (a
-  // header's toggle opening a panel beside it): one more frame shows the change at once
-  // instead of at the next event.
-  if (impl_->input_may_change_state) out.repaint_after = 0.0;
   out.platform_output = std::move(output_);
   output_ = {};
   out.viewport_commands = std::move(commands_);

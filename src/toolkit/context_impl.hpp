@@ -62,8 +62,6 @@ struct Context::Impl {
   std::unordered_map<ImGuiID, Order> window_orders;
   // Pointer events ImGui has not seen yet (a press and release in one frame are spread over two).
   std::vector<Event> held_pointer_events;
-  // A button, key, typed text or a drop reached this frame: see end_frame.
-  bool input_may_change_state = false;
   std::optional<Vec2> pointer_pos;
   bool repaint_for_held = false;
   std::optional<double> last_time;

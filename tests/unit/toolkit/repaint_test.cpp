@@ -39,44 +39,6 @@ TEST(Repaint, RequestsDecideWhenTheNextFrameRuns) {
   }
 }
 
-// A press, key or typed text may change state that the frame had already drawn (a toggle in a
-// header opening a panel laid out before it), so one more frame follows; hover alone does not.
-TEST(Repaint, InputThatMayChangeStateGetsOneMoreFrame) {
-  struct Case {
-    const char* name;
-    std::function<void(tktest::FrameDriver&)> input;
-    bool again;
-  };
-  const Case cases[] = {
-      {"a pointer move",
-       [](tktest::FrameDriver& d) {
-         d.move({10, 10});
-       },
-       false},
-      {"a press", [](tktest::FrameDriver& d) { d.press(); }, true},
-      {"a release",
-       [](tktest::FrameDriver& d) {
-         d.press();
-         d.frame([](tk::Context&) {});
-         d.frame([](tk::Context&) {});
-         d.release();
-       },
-       true},
-      {"a key", [](tktest::FrameDriver& d) { d.key(tk::Key::Enter); }, true},
-      {"typed text", [](tktest::FrameDriver& d) { d.event(tk::ev::Text{"a"}); }, true},
-      {"the wheel", [](tktest::FrameDriver& d) { d.wheel(-3); }, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    tktest::FrameDriver d;
-    d.move({5, 5});
-    d.frame([](tk::Context&) {});
-    c.input(d);
-    EXPECT_EQ(d.frame([](tk::Context&) {}).repaint_after == 0.0, c.again);
-    EXPECT_FALSE(d.frame([](tk::Context&) {}).repaint_after) << "and only one";
-  }
-}
-
 TEST(Repaint, AnotherThreadWakesTheLoopAndTheNextFrame) {
   tktest::FrameDriver d;
   std::atomic<int> woken = 0;
