@@ -191,7 +191,10 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
         case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(ne::Focused{true}); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(ne::Focused{false}); break;
         case SDL_WINDOWEVENT_ENTER: out.push_back(ne::CursorEntered{}); break;
-        case SDL_WINDOWEVENT_LEAVE: out.push_back(ne::CursorLeft{}); break;
+        case SDL_WINDOWEVENT_LEAVE:
+          pointer_px_.reset();
+          out.push_back(ne::CursorLeft{});
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: out.push_back(ne::Occluded{true}); break;
         case SDL_WINDOWEVENT_SHOWN: out.push_back(ne::Occluded{false}); break;
@@ -237,12 +240,19 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) {
+        pointer_px_ = std::pair(e.motion.x, e.motion.y);
         out.push_back(ne::CursorMoved{{static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)}});
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which != SDL_TOUCH_MOUSEID) {
+        // A button carries its own position: a click right after the window appeared, or into
+        // a window the pointer entered without a motion yet, lands where it was made.
+        if (pointer_px_ != std::pair(e.button.x, e.button.y)) {
+          pointer_px_ = std::pair(e.button.x, e.button.y);
+          out.push_back(ne::CursorMoved{{static_cast<double>(e.button.x), static_cast<double>(e.button.y)}});
+        }
         out.push_back(
             ne::MouseInput{e.type == SDL_MOUSEBUTTONDOWN ? ElementState::Pressed : ElementState::Released,
                            button_of(e.button.button)});

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window_bridge/native_event.hpp"
@@ -30,6 +31,7 @@ class SdlEventTranslator {
  private:
   bool composing_ = false;
   NativeModifiers modifiers_;
+  std::optional<std::pair<int, int>> pointer_px_;  // the last position SDL reported, in pixels
 };
 
 }  // namespace wb

@@ -178,12 +178,12 @@ void SdlWindow::set_cursor(NativeCursor cursor) {
   if (c) SDL_SetCursor(c);
 }
 
-void SdlWindow::set_ime_allowed(bool allowed) {
-  if (allowed) {
-    SDL_StartTextInput();
-  } else {
-    SDL_StopTextInput();
-  }
+void SdlWindow::set_ime_allowed(bool) {
+  // Text input stays on: SDL turns keys into typed text only while it is, so switching it off
+  // while no field has the focus lost the keys typed while the focus moved to one (right after
+  // a click on Reply, or into a new screen's first field) before the frame that switched it on
+  // again had run. Where no field has the focus the toolkit ignores typed text.
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
 }
 
 void SdlWindow::set_ime_cursor_area(PixelPos pos, PixelSize size) {

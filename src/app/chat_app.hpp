@@ -275,6 +275,9 @@ class ChatApp {
   bool edit_focus = false;
   // The highlighted entry of the composer's mention list.
   std::size_t mention_index = 0;
+  // The draft as it was when Escape closed the mention list: the list stays closed until the
+  // draft changes.
+  std::optional<std::string> mention_dismissed;
 
   // --- calls, update and window ---
   std::optional<calls::CallSession> call_session;

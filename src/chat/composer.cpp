@@ -275,11 +275,23 @@ float composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::int64_t
                                                    "Send")
                             .clicked();
 
+  // Asked for by a click elsewhere (Reply, a conversation opened): taken before the text box
+  // runs, so the next key typed already lands in it.
+  if (app.composer_focus && !app.dialog && !app.editing) {
+    ui.memory().request_focus(edit_id);
+    app.composer_focus = false;
+  }
+
   // Keys the text box must not see, taken out before it runs.
   std::optional<MentionCandidate> accepted;
   if (ui::has_focus(ui.ctx(), edit_id)) {
     tk::InputState& input = ui.input();
-    const auto candidates = mention_candidates(app, channel_id, app.draft, stored_cursor(ui, app.draft));
+    auto candidates = mention_candidates(app, channel_id, app.draft, stored_cursor(ui, app.draft));
+    if (app.mention_dismissed && *app.mention_dismissed == app.draft) {
+      candidates.clear();
+    } else {
+      app.mention_dismissed.reset();
+    }
     if (!candidates.empty()) {
       const MentionKeys keys = mention_keys(input);
       // Tab stays with the text box while the list is open, also after an Enter took the accept.
@@ -342,11 +354,6 @@ float composer(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::int64_t
   }
 
   if (app.draft != before && !app.draft.empty()) send_typing_notice(app, channel_id);
-
-  if (app.composer_focus && !app.dialog && !app.editing) {
-    ui.memory().request_focus(edit_id);
-    app.composer_focus = false;
-  }
 
   if (send_requested && !accepted && send_possible(app)) send(app, ui);
   return box.min.y;

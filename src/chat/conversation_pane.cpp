@@ -143,8 +143,6 @@ std::string channel_header(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, 
   if (clicked.clicked()) {
     app.show_members = !app.show_members;
     app::write_setting("members", app.show_members ? "1" : "0");
-    // The regions of this frame are already laid out: the panel shows in the next one.
-    ui.ctx().request_repaint();
   }
 
   if (!channel.topic.empty()) {

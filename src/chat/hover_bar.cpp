@@ -65,7 +65,9 @@ void hover_bar(app::ChatApp& app, tk::Ui& ui, const RowSlotArgs& args) {
   // Read before the area runs: the requests keep what this frame's input said.
   const bool shift = ui::shift_held(ui.ctx());
 
-  tk::Area(ui::WidgetKey("acts", id).id())
+  // One layer for whichever message shows the bar: a layer per message would stay in the
+  // toolkit for the rest of the session, and every frame would order them all.
+  tk::Area(ui::WidgetKey("acts").id())
       .order(tk::Order::Foreground)
       .fixed_pos(bar.min)
       .fixed_size(bar.size())

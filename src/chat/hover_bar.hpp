@@ -2,7 +2,7 @@
 
 // The small floating row of icon buttons at the top-right corner of a hovered message: react,
 // reply and, where the user may, edit, copy text and delete for everyone. It lies in the
-// foreground layer ("acts", message id), above the message list and not clipped by it, and
+// foreground layer ("acts", one for all messages), above the message list and not clipped by it, and
 // records itself in ChatApp::acts_bar so the rows of the next frame know where it was. Its
 // clicks become PaneRequests.
 

@@ -52,6 +52,16 @@ void inline_edit_box(app::ChatApp& app, tk::Ui& ui, const RowSlotArgs& args) {
   const auto p = theme::Palette::of(app.dark_theme);
   const ui::WidgetKey key(kEditFieldId);
   const tk::Id wid = key.id();
+  // Taken before the field runs, so the first key typed after Edit already lands in it.
+  if (app.edit_focus) {
+    app.edit_focus = false;
+    ui.memory().request_focus(wid);
+    // A fresh state: the cursor after the last character, and no undo steps of an earlier edit
+    // (the field is shared by every message).
+    tk::TextEditState state;
+    state.cursor = tk::CursorRange::one(tk::CCursor{tk::char_count(text), false});
+    state.store(tk::TextEdit::states(ui), wid);
+  }
   const bool focused = ui::has_focus(ui.ctx(), wid);
 
   const float xc = args.content_left, w = args.wrap_width, y = args.text_top;
@@ -85,16 +95,6 @@ void inline_edit_box(app::ChatApp& app, tk::Ui& ui, const RowSlotArgs& args) {
                                      .show(area);
   ui::note_widget(ui.ctx(), key, out.response);
   ui::place_cursor_at_click_rtl(ui, wid, text, out);
-
-  if (app.edit_focus) {
-    app.edit_focus = false;
-    ui.memory().request_focus(wid);
-    // A fresh state: the cursor after the last character, and no undo steps of an earlier edit
-    // (the field is shared by every message).
-    tk::TextEditState state;
-    state.cursor = tk::CursorRange::one(tk::CCursor{tk::char_count(text), false});
-    state.store(tk::TextEdit::states(ui), wid);
-  }
 }
 
 }  // namespace chat

@@ -132,6 +132,8 @@ std::optional<MentionCandidate> mention_list(app::ChatApp& app, tk::Ui& ui, cons
   if (keys.up) index = (index + n - 1) % n;
   if (keys.down) index = (index + 1) % n;
   app.mention_index = index;
+  // Closed by Escape until the text changes; an Enter or Tab that came with the Escape still counts.
+  if (keys.escape) app.mention_dismissed = app.draft;
 
   std::optional<std::size_t> clicked;
   if (!keys.escape) {

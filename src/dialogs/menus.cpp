@@ -259,7 +259,6 @@ void account_menu(app::ChatApp& app, tk::Ui& ui) {
     app.dark_theme = !dark;
     app::write_setting("theme", dark ? "light" : "dark");
     app.ui->apply_theme(!dark);
-    ui.ctx().request_repaint();
   }
   if (menu_item(app, ui, "a-web", Icon::ArrowRight, i18n::translate("Open ") + std::string(kWebHost),
                 p.text)) {
@@ -311,7 +310,6 @@ void language_menu(app::ChatApp& app, tk::Ui& ui) {
       app.language_chosen = true;
       app::write_setting("lang", c.setting);
       i18n::set_ui_hebrew(c.hebrew);
-      ui.ctx().request_repaint();
     }
   }
 }

@@ -76,8 +76,7 @@ void show_tooltip_ui(Context& ctx, Id id, const std::function<void(Ui&)>& add_co
   Vec2 at = *pos + Vec2{16.0f, 16.0f};
   if (at.x + size.x > screen.max.x) at.x = std::max(screen.min.x, pos->x - 8.0f - size.x);
   if (at.y + size.y > screen.max.y) at.y = std::max(screen.min.y, pos->y - 8.0f - size.y);
-  const Response shown =
-      Area(id).order(Order::Tooltip).interactable(false).fixed_pos(at).show(ctx, [&](Ui& ui) {
+  Area(id).order(Order::Tooltip).interactable(false).fixed_pos(at).show(ctx, [&](Ui& ui) {
         const Visuals& v = ctx.style().visuals;
         // The box has last frame's size but this frame's place: a tooltip flipped at the screen's
         // edge keeps its text inside it.
@@ -91,8 +90,6 @@ void show_tooltip_ui(Context& ctx, Id id, const std::function<void(Ui&)>& add_co
         const Rect content = inner.min_rect();
         ui.advance_past(Rect(at, content.max + Vec2{pad, pad}));
       });
-  // A new or resized tooltip is placed and boxed by its size: one more frame at the size found.
-  if (shown.rect.size() != size) ctx.request_repaint();
 }
 
 void spinner(Ui& ui, float size, Color32 color) {

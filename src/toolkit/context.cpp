@@ -13,9 +13,59 @@ namespace {
 constexpr float kClickMaxDistance = 6.0f;
 constexpr float kClickMaxSeconds = 0.8f;
 
-bool is_pointer_event(const Event& e) {
+bool is_button(const Event& e) {
+  return std::holds_alternative<ev::PointerButton>(e);
+}
+
+// Events that come from the person at the window (as opposed to notes about the window).
+bool is_user_input(const Event& e) {
   return std::holds_alternative<ev::PointerMoved>(e) || std::holds_alternative<ev::PointerButton>(e) ||
-         std::holds_alternative<ev::PointerGone>(e);
+         std::holds_alternative<ev::PointerGone>(e) || std::holds_alternative<ev::MouseWheel>(e) ||
+         std::holds_alternative<ev::Zoom>(e) || std::holds_alternative<ev::Key>(e) ||
+         std::holds_alternative<ev::Text>(e) || std::holds_alternative<ev::Cut>(e) ||
+         std::holds_alternative<ev::Copy>(e) || std::holds_alternative<ev::Paste>(e) ||
+         std::holds_alternative<ev::Ime>(e) || std::holds_alternative<ev::Touch>(e);
+}
+
+// The start of one keystroke's worth of input: a key press, or text, a paste or an input-method
+// commit that no key press brought along.
+bool starts_keystroke(const Event& e, const Event* before) {
+  if (const auto* k = std::get_if<ev::Key>(&e)) return k->pressed;
+  if (std::holds_alternative<ev::Text>(e)) {
+    const auto* k = before ? std::get_if<ev::Key>(before) : nullptr;
+    return !(k && k->pressed);
+  }
+  if (const auto* ime = std::get_if<ev::Ime>(&e)) return ime->kind == ev::Ime::Kind::Commit;
+  return std::holds_alternative<ev::Paste>(e) || std::holds_alternative<ev::Cut>(e) ||
+         std::holds_alternative<ev::Copy>(e);
+}
+
+// Typed characters, which are never shortcuts: safe to hand to the next frame again.
+bool is_typed_text(const Event& e) {
+  if (const auto* ime = std::get_if<ev::Ime>(&e)) return ime->kind == ev::Ime::Kind::Commit;
+  return std::holds_alternative<ev::Text>(e) || std::holds_alternative<ev::Paste>(e);
+}
+
+// How much of the queued input one frame takes. Widgets read state (where the pointer is,
+// which button is down, who has the focus) rather than events, so every change of that state
+// needs a frame of its own before the next input is judged by it:
+//  - a button change is the last event of its frame, and only input that needs no hover comes
+//    before it in that frame: a pointer move just before a press gets a frame of its own, so
+//    the press lands on what is hovered at the new place;
+//  - one keystroke per frame: a key that moves the focus (Tab, Enter in a form, a click's
+//    effect) has moved it before the next key is typed.
+std::size_t frame_share(const std::vector<Event>& queue) {
+  bool took_input = false, took_keystroke = false;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const Event& e = queue[i];
+    if (is_button(e)) return took_input ? i : i + 1;
+    if (starts_keystroke(e, i > 0 ? &queue[i - 1] : nullptr)) {
+      if (took_keystroke) return i;
+      took_keystroke = true;
+    }
+    took_input |= is_user_input(e);
+  }
+  return queue.size();
 }
 
 }  // namespace
@@ -66,6 +116,8 @@ void Context::Impl::reorder_windows() {
   };
   // ImGui raises a window that appears or is clicked; re-impose the layers, keeping that
   // order within a layer, and keep each root window's children right after it.
+  // Windows not drawn this frame are not shown and take no input: they keep their place at
+  // the back, unsorted, so the cost follows what is on screen.
   std::vector<ImGuiWindow*> roots;
   std::unordered_map<ImGuiWindow*, std::vector<ImGuiWindow*>> children;
   for (ImGuiWindow* w : g.Windows) {
@@ -75,7 +127,9 @@ void Context::Impl::reorder_windows() {
       children[w->RootWindow].push_back(w);
     }
   }
-  std::stable_sort(roots.begin(), roots.end(),
+  const auto first_active =
+      std::stable_partition(roots.begin(), roots.end(), [](ImGuiWindow* w) { return !w->Active; });
+  std::stable_sort(first_active, roots.end(),
                    [&](ImGuiWindow* a, ImGuiWindow* b) { return rank(a) < rank(b); });
   ImVector<ImGuiWindow*> out;
   out.reserve(g.Windows.Size);
@@ -204,6 +258,32 @@ void Context::begin_frame(RawInput raw) {
   if (raw.screen_rect) impl.last_screen = *raw.screen_rect;
   input_.screen_rect_ = impl.last_screen;
 
+  // This frame's share of the input: what an earlier frame left, then what arrived since.
+  std::vector<Event> queue = std::move(impl.pending_events);
+  impl.pending_events.clear();
+  queue.insert(queue.end(), std::make_move_iterator(raw.events.begin()),
+               std::make_move_iterator(raw.events.end()));
+  // A button pressed or released somewhere the pointer was not seen moving to (a click right
+  // after the window appeared) moves it there first.
+  std::optional<Vec2> at = impl.pointer_pos;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (const auto* b = std::get_if<ev::PointerButton>(&queue[i]); b && at != b->pos) {
+      const Vec2 pos = b->pos;
+      queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(i), ev::PointerMoved{pos});
+      at = pos;
+      ++i;
+    } else if (const auto* m = std::get_if<ev::PointerMoved>(&queue[i])) {
+      at = m->pos;
+    } else if (std::holds_alternative<ev::PointerGone>(queue[i])) {
+      at.reset();
+    }
+  }
+  const std::size_t share = frame_share(queue);
+  impl.pending_events.assign(std::make_move_iterator(queue.begin() + static_cast<std::ptrdiff_t>(share)),
+                             std::make_move_iterator(queue.end()));
+  queue.resize(share);
+  raw.events = std::move(queue);
+
   // Repeats are worked out here: a press of a key that is already down is a repeat.
   for (Event& e : raw.events) {
     if (auto* k = std::get_if<ev::Key>(&e)) {
@@ -212,40 +292,22 @@ void Context::begin_frame(RawInput raw) {
       down = k->pressed;
     } else if (auto* f = std::get_if<ev::WindowFocused>(&e); f && !f->focused) {
       input_.keys_down_.fill(false);
+      // Buttons released outside a window that lost the focus never reach it. A press that
+      // comes before the focus does counts: on X11 the click that focuses a window also acts.
+      for (bool& d : io.MouseDown) d = false;
     }
   }
-
-  // ImGui reads pointer state, not events: give it at most one change of each button per frame
-  // and hold the rest over, so a press and release in one frame still make a click.
-  std::vector<Event> queue = std::move(impl.held_pointer_events);
-  impl.held_pointer_events.clear();
   for (const Event& e : raw.events) {
-    if (is_pointer_event(e)) queue.push_back(e);
-  }
-  std::array<bool, kPointerButtonCount> changed{};
-  std::size_t applied = 0;
-  for (; applied < queue.size(); ++applied) {
-    const Event& e = queue[applied];
     if (const auto* b = std::get_if<ev::PointerButton>(&e)) {
-      const int i = static_cast<int>(b->button);
-      if (changed[i]) break;
-      if (io.MouseDown[i] != b->pressed) {
-        io.MouseDown[i] = b->pressed;
-        changed[i] = true;
-      }
+      io.MouseDown[static_cast<int>(b->button)] = b->pressed;
       impl.pointer_pos = b->pos;
     } else if (const auto* m = std::get_if<ev::PointerMoved>(&e)) {
       impl.pointer_pos = m->pos;
-    } else {
+    } else if (std::holds_alternative<ev::PointerGone>(e)) {
       impl.pointer_pos.reset();
     }
   }
-  impl.held_pointer_events.assign(queue.begin() + static_cast<std::ptrdiff_t>(applied), queue.end());
   io.MousePos = impl.pointer_pos ? to_im(*impl.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
-  if (!raw.focused) {
-    // Buttons released outside an unfocused window never reach us.
-    for (bool& d : io.MouseDown) d = false;
-  }
 
   io.DisplaySize = to_im(impl.last_screen.max);
   io.DisplayFramebufferScale = ImVec2(input_.pixels_per_point_, input_.pixels_per_point_);
@@ -279,7 +341,9 @@ void Context::begin_frame(RawInput raw) {
   impl.layers.clear();
   focus_ring_.clear();
   focus_taken_by_press_ = false;
+  focus_moved_by_tab_ = false;
   focused_seen_ = false;
+  focus_at_begin_seen_ = false;
   output_ = {};
   in_frame_ = true;
 }
@@ -288,6 +352,7 @@ void Context::note_interaction(const Response& r) {
   widget_rects_[r.id] = r.rect;
   if (r.sense.focusable && r.enabled) focus_ring_.emplace_back(r.id, r.rect);
   if (memory_.focused_ == r.id) focused_seen_ = true;
+  if (memory_.focus_at_begin_ == r.id) focus_at_begin_seen_ = true;
 }
 
 void Context::finish_focus() {
@@ -305,6 +370,7 @@ void Context::finish_focus() {
     }
     memory_.focused_ = focus_ring_[next].first;
     focused_seen_ = true;
+    focus_moved_by_tab_ = true;
     input_.events().erase(it);
     break;
   }
@@ -320,6 +386,26 @@ void Context::finish_focus() {
   // A widget that held the focus and was not drawn this frame is gone.
   if (memory_.focused_ && !focused_seen_ && memory_.focus_at_begin_ == memory_.focused_)
     memory_.focused_.reset();
+  keep_text_typed_while_focus_moved();
+}
+
+void Context::keep_text_typed_while_focus_moved() {
+  // The application moved the focus this frame (a new screen's first field, the composer after
+  // Reply) while nothing could take typing: no widget had the focus, or the one that had it is
+  // gone. What was typed meanwhile goes to the widget that now has it, in the next frame.
+  // A widget that had the focus and vanished this frame leaves the focus to whatever asks for it
+  // in the next one, as a new screen's first field does: its typing waits for it.
+  const auto& begin = memory_.focus_at_begin_;
+  const bool nobody_could_type = !begin || !focus_at_begin_seen_;
+  const bool moved_by_app =
+      memory_.focused_ && memory_.focused_ != begin && !focus_taken_by_press_ && !focus_moved_by_tab_;
+  const bool holder_vanished = begin && !focus_at_begin_seen_ && !memory_.focused_;
+  if (!nobody_could_type || !(moved_by_app || holder_vanished)) return;
+  std::vector<Event> typed;
+  for (const Event& e : input_.raw_.events) {
+    if (is_typed_text(e)) typed.push_back(e);
+  }
+  impl_->pending_events.insert(impl_->pending_events.begin(), typed.begin(), typed.end());
 }
 
 FrameOutput Context::end_frame() {
@@ -348,7 +434,7 @@ FrameOutput Context::end_frame() {
       shared_->repaint_at.reset();
     }
   }
-  if (!impl_->held_pointer_events.empty()) out.repaint_after = 0.0;
+  if (!impl_->pending_events.empty()) out.repaint_after = 0.0;
   out.platform_output = std::move(output_);
   output_ = {};
   out.viewport_commands = std::move(commands_);
@@ -365,6 +451,10 @@ FrameOutput Context::run(RawInput input, const std::function<void(Context&)>& dr
 bool Context::wants_pointer_input() const {
   impl_->make_current();
   return ImGui::GetIO().WantCaptureMouse || is_using_pointer();
+}
+
+bool Context::has_pending_input() const {
+  return !impl_->pending_events.empty();
 }
 
 bool Context::is_using_pointer() const {

@@ -103,6 +103,8 @@ class Context {
   bool wants_pointer_input() const;  // the pointer is over an area or in use by a widget
   bool is_using_pointer() const;     // a press or drag on a widget is under way
   bool wants_keyboard_input() const { return memory_.focused().has_value(); }
+  // Input is queued that no frame has taken yet: the runner runs another frame for it.
+  bool has_pending_input() const;
 
   // Where a widget sensed the pointer in the previous frame (tests find widgets by id with it).
   std::optional<Rect> widget_rect(Id id) const {
@@ -125,6 +127,7 @@ class Context {
 
   void note_interaction(const Response& r);
   void finish_focus();
+  void keep_text_typed_while_focus_moved();
   void upload_atlas();
 
   std::unique_ptr<Impl> impl_;
@@ -151,7 +154,9 @@ class Context {
   std::vector<std::pair<Id, Rect>> focus_ring_;
   std::unordered_map<Id, Rect> widget_rects_, widget_rects_prev_;
   bool focus_taken_by_press_ = false;
+  bool focus_moved_by_tab_ = false;
   bool focused_seen_ = false;
+  bool focus_at_begin_seen_ = false;
 };
 
 }  // namespace tk

@@ -60,10 +60,9 @@ struct Context::Impl {
   ImGuiContext* imgui = nullptr;
   std::deque<LayerState> layers;  // this frame's, stable addresses
   std::unordered_map<ImGuiID, Order> window_orders;
-  // Pointer events ImGui has not seen yet (a press and release in one frame are spread over two).
-  std::vector<Event> held_pointer_events;
+  // Input not handed to a frame yet: each frame takes one step of it (see take_frame_events).
+  std::vector<Event> pending_events;
   std::optional<Vec2> pointer_pos;
-  bool repaint_for_held = false;
   std::optional<double> last_time;
   Rect last_screen{{0, 0}, {1280, 720}};
 

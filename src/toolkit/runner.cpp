@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "toolkit/context_impl.hpp"
+#include "toolkit/frame_step.hpp"
 #include "toolkit/gl_textures.hpp"
 #include "toolkit/native_window.hpp"
 
@@ -50,6 +51,21 @@ std::shared_ptr<ColorImage> read_pixels(SDL_Window* window) {
     std::copy_n(flipped.data() + std::size_t(h - 1 - y) * row, row, img->rgba.data() + std::size_t(y) * row);
   }
   return img;
+}
+
+// Window events after which the window's pixels must be drawn again even when the frame draws
+// what was shown before: the pixels may be gone, or are the wrong size.
+bool needs_present(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return false;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -111,6 +127,10 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
   GLint max_texture_side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_side);
   bool repaint = true;
+  // Drawing on the window costs far more than a frame (tens of milliseconds on a software
+  // renderer), so a frame that draws what is already shown is not drawn again.
+  bool must_present = true;
+  std::optional<std::uint64_t> presented_hash;
   std::optional<Clock::time_point> repaint_at;
   std::shared_ptr<const ColorImage> screenshot;
   std::uint64_t frames = 0;
@@ -130,6 +150,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
         repaint = true;
         return;
       }
+      must_present |= needs_present(e.sdl);
       repaint |= bridge->translate_event(native, e).repaint;
     };
     // Sleep until an event arrives or the next repaint is due.
@@ -173,10 +194,17 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
     if (screenshot) input.events.push_back(ev::Screenshot{std::move(screenshot)});
     screenshot.reset();
 
+    // The frames for this input, until what they draw has settled; only the last is shown.
     ctx.impl().make_current();
-    ImGui_ImplOpenGL3_NewFrame();
-    FrameOutput out = ctx.run(std::move(input), [&](Context& c) { app->update(c); });
-    ++frames;
+    FrameStep step = run_frame_step(ctx, std::move(input), [&](Context& c) {
+      ImGui_ImplOpenGL3_NewFrame();
+      app->update(c);
+    });
+    frames += static_cast<std::uint64_t>(step.frames);
+    // Still changing after the bound (a layout that takes longer to find its size): shown as it
+    // is, and the next step follows at once.
+    if (!step.settled) repaint = true;
+    FrameOutput& out = step.output;
     bridge->apply_output(native, out.platform_output);
 
     bool close_now = close_requested, cancelled = false, want_screenshot = false;
@@ -195,21 +223,26 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
 
     // Draw.
     TexturesDelta delta = ctx.textures().take_delta();
-    textures.apply(delta);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(w.window, &dw, &dh);
-    glViewport(0, 0, dw, dh);
-    const Color32 clear = ctx.style().visuals.panel_fill;
-    glClearColor(clear.r() / 255.0f, clear.g() / 255.0f, clear.b() / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImDrawData* data = frame_draw_data(ctx);
-    textures.resolve(data);
-    ImGui_ImplOpenGL3_RenderDrawData(data);
-    if (want_screenshot) {
-      screenshot = read_pixels(w.window);
-      repaint = true;
+    const bool changed = !presented_hash || *presented_hash != step.draw_hash || !delta.set.empty();
+    textures.apply(delta);
+    if (changed || must_present || want_screenshot) {
+      glViewport(0, 0, dw, dh);
+      const Color32 clear = ctx.style().visuals.panel_fill;
+      glClearColor(clear.r() / 255.0f, clear.g() / 255.0f, clear.b() / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImDrawData* data = frame_draw_data(ctx);
+      textures.resolve(data);
+      ImGui_ImplOpenGL3_RenderDrawData(data);
+      if (want_screenshot) {
+        screenshot = read_pixels(w.window);
+        repaint = true;
+      }
+      SDL_GL_SwapWindow(w.window);
+      presented_hash = step.draw_hash;
+      must_present = false;
     }
-    SDL_GL_SwapWindow(w.window);
     textures.free(delta);
 
     if (out.repaint_after) {

@@ -124,7 +124,6 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
   ImGui::EndChild();
   g.CurrentWindow = saved;
 
-  const float before = st.offset;
   st.content_height = content_height;
   const bool requested = request.rect || request.to_end;
   if (request.rect) {
@@ -140,7 +139,6 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
   }
   st.offset = std::clamp(st.offset, 0.0f, max_offset);
   st.at_bottom = st.offset >= max_offset - 1.0f;
-  if (st.offset != before) ctx.request_repaint();
   ui.advance_past(outer);
   return ScrollOutput{{0.0f, st.offset}, {content_width, content_height}, outer};
 }

@@ -97,8 +97,10 @@ bool volume_slider(tk::Ui& ui, const tk::Rect& rect, std::string_view id, float&
     const float u = std::clamp((pos->x - left) / track_width, 0.0f, 1.0f);
     if (std::abs(u - value) > kChangeThreshold) {
       const float steps = 1.0f / kVolumeStep;
-      value = std::round(u * steps) / steps;
-      changed = true;
+      const float stepped = std::round(u * steps) / steps;
+      // Between two steps the pointer stays off the value: only a new step is a change.
+      changed = stepped != value;
+      value = stepped;
     }
   }
   const float mid = rect.center().y;

@@ -101,7 +101,6 @@ void show_dialog_host(tk::Context& ctx, const theme::Palette& p, std::optional<D
     body(content);
     const float height = content.min_rect().height() + 2.0f * margin;
     ui.advance_past(tk::Rect::from_min_size(pos, {frame_width, height}));
-    if (!previous || std::abs(previous->height() - height) > 0.5f) ctx.request_repaint();
   });
 }
 

@@ -68,8 +68,6 @@ void popup_host(tk::Context& ctx, const theme::Palette& p, std::optional<Popup>&
         ui.advance_past(tk::Rect(pos, {pos.x + width, std::max(bottom, pos.y) + kPopupMargin}));
       });
   note_area(ctx, std::string(kPopupAreaKey), area.rect);
-  // The frame follows a change of size one frame late; draw that frame at once.
-  if (!previous || previous->size() != area.rect.size()) ctx.request_repaint();
 }
 
 }  // namespace ui

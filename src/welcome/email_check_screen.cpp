@@ -68,10 +68,11 @@ void email_check_form(app::ChatApp& app, tk::Ui& ui, bool with_change_email) {
     ui.painter().galley({r.min.x, r.min.y + 2.0f}, g, p.text_dim);
   }
   const tk::Rect field_row = ui.allocate_space({width, ui::kFieldRowHeight});
+  // Before the field runs, so it takes the keys of the frame it gets the focus in.
+  if (ui::nothing_focused(ui.ctx())) ui.memory().request_focus(ui::WidgetKey("verify-code").id());
   const tk::TextEditOutput field =
       ui::bidi_text_field(ui, field_row, form.code, "123456", p, false, "verify-code");
   form.code = bidi::digits_only_max(form.code, kCodeLength);
-  if (ui::nothing_focused(ui.ctx())) ui.memory().request_focus(ui::WidgetKey("verify-code").id());
 
   if (!form.error.empty()) {
     ui.add_space(8.0f);

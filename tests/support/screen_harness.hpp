@@ -4,9 +4,15 @@
 //
 //   screentest::Frames f;                                   // 1120 × 760, the program's fonts
 //   auto draw = [&](tk::Ui& ui) { ui::primary_button(ui, r, "go", "Go", f.palette(), true); };
-//   f.frame_ui(draw);                                       // one frame
-//   f.click(ui::WidgetKey("go"), draw);                     // move, press, release: a frame each
-//   f.record().text("Go")->rect; f.record().all<tk::RectShape>();   // what the last frame painted
+//   f.frame_ui(draw);                                       // the frames the window runs for
+//                                                           // the input so far (a step)
+//   f.click(ui::WidgetKey("go"), draw);                     // move, press, release: a step each
+//   f.burst_click(ui::WidgetKey("go"), draw);               // all three in one step
+//   f.record().text("Go")->rect; f.record().all<tk::RectShape>();   // what the shown frame painted
+//
+// Each step runs exactly the frames the window's runner runs for the same input (the toolkit's
+// frame step: the input's own frames, then frames until the drawing settles), so what a test
+// reads is what the window would show, with no extra frames to hide a change drawn late.
 //   f.cursor();                                             // the pointer shape it asked for
 //
 // screentest::ScreenTest is a GoogleTest fixture that adds a ChatApp built with the worker spy
@@ -25,6 +31,7 @@
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/context.hpp"
+#include "toolkit/frame_step.hpp"
 #include "toolkit/paint_record.hpp"
 #include "toolkit/ui.hpp"
 #include "ui/widget_key.hpp"
@@ -74,24 +81,34 @@ class Frames {
   // Dropped in the next frame only.
   void drop_files(std::vector<tk::DroppedFile> files) { dropped_ = std::move(files); }
 
-  // One frame; the record is cleared first and holds this frame's painting afterwards.
+  // One step: the frames the window runs for the input given since the last step. The record
+  // holds the painting of the step's last frame, the one the window shows.
   tk::FrameOutput& frame(const std::function<void(tk::Context&)>& draw) {
-    tk::RawInput in;
-    in.screen_rect = tk::Rect({0, 0}, screen_);
-    in.viewports[tk::kRootViewport].native_pixels_per_point = ppp_;
-    in.time = time_;
-    time_ += 1.0 / 60.0;
-    in.modifiers = modifiers_;
-    in.focused = focused_;
-    in.hovered_files = hovered_;
-    in.dropped_files = std::move(dropped_);
-    dropped_.clear();
-    in.events = std::move(events_);
-    events_.clear();
-    record_.clear();
-    out_ = ctx_.run(std::move(in), draw);
+    tk::RawInput in = next_input();
+    tk::FrameStep step = tk::run_frame_step(ctx_, std::move(in), draw, [this] { record_.clear(); });
+    frames_run_ = step.frames;
+    settled_ = step.settled;
+    out_ = std::move(step.output);
     return out_;
   }
+  // Exactly one frame, for what the queries and widgets report within a frame; screens are
+  // checked with frame(), the frames the window runs.
+  tk::FrameOutput& one_frame(const std::function<void(tk::Context&)>& draw) {
+    tk::RawInput in = next_input();
+    record_.clear();
+    out_ = ctx_.run(std::move(in), draw);
+    frames_run_ = 1;
+    settled_ = false;
+    return out_;
+  }
+  tk::FrameOutput& one_frame_ui(const std::function<void(tk::Ui&)>& draw) {
+    return one_frame([&](tk::Context& c) {
+      tk::Area(tk::Id("screen-test")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
+    });
+  }
+  // Frames the last step ran, and whether its last two drew the same.
+  int frames_run() const { return frames_run_; }
+  bool settled() const { return settled_; }
   // A frame whose contents are drawn in one middle-layer area over the whole screen.
   tk::FrameOutput& frame_ui(const std::function<void(tk::Ui&)>& draw) {
     return frame([&](tk::Context& c) {
@@ -110,7 +127,7 @@ class Frames {
     frame_ui(draw);
     return true;
   }
-  // Move, press and release over the widget, one frame each; false when it was not drawn.
+  // Move, press and release over the widget, one step each; false when it was not drawn.
   bool click(const ui::WidgetKey& key, const std::function<void(tk::Ui&)>& draw) {
     return click_with(key, [&] { frame_ui(draw); });
   }
@@ -121,6 +138,19 @@ class Frames {
     run_frame();
     press();
     run_frame();
+    release();
+    run_frame();
+    return true;
+  }
+  // Move, press and release arriving together, as scripted input and slow links deliver them.
+  bool burst_click(const ui::WidgetKey& key, const std::function<void(tk::Ui&)>& draw) {
+    return burst_click_with(key, [&] { frame_ui(draw); });
+  }
+  bool burst_click_with(const ui::WidgetKey& key, const std::function<void()>& run_frame) {
+    const auto r = rect_of(key);
+    if (!r) return false;
+    move(r->center());
+    press();
     release();
     run_frame();
     return true;
@@ -144,6 +174,24 @@ class Frames {
   std::vector<tk::DroppedFile> dropped_;
   std::vector<tk::Event> events_;
   tk::FrameOutput out_;
+  int frames_run_ = 0;
+
+  tk::RawInput next_input() {
+    tk::RawInput in;
+    in.screen_rect = tk::Rect({0, 0}, screen_);
+    in.viewports[tk::kRootViewport].native_pixels_per_point = ppp_;
+    in.time = time_;
+    time_ += 1.0 / 60.0;
+    in.modifiers = modifiers_;
+    in.focused = focused_;
+    in.hovered_files = hovered_;
+    in.dropped_files = std::move(dropped_);
+    dropped_.clear();
+    in.events = std::move(events_);
+    events_.clear();
+    return in;
+  }
+  bool settled_ = false;
 };
 
 // A ChatApp with the worker spy and recording hooks, drawn by its real frame on Frames.
@@ -156,6 +204,9 @@ class ScreenTest : public apptest::ChatAppTest {
   }
   bool click(app::ChatApp& app, const ui::WidgetKey& key) {
     return frames.click_with(key, [&] { run(app); });
+  }
+  bool burst_click(app::ChatApp& app, const ui::WidgetKey& key) {
+    return frames.burst_click_with(key, [&] { run(app); });
   }
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/support/xvfb.hpp"
 #include "toolkit/area.hpp"
@@ -149,11 +151,44 @@ TEST(RunnerWindow, RefreshesTheWindowFirstAndMakesUpNoScreenInPixels) {
     EXPECT_EQ(r.width(), 480.0f);
     EXPECT_EQ(r.height(), 160.0f);
   }
-  ASSERT_EQ(calls.size(), 12u);
+  // Once per step of frames: a frame and the one that confirms it drew the same.
+  ASSERT_EQ(calls.size(), 6u);
   for (std::size_t i = 0; i < calls.size(); i += 2) {
     EXPECT_EQ(calls[i], "refresh");
     EXPECT_EQ(calls[i + 1], "collect");
   }
+}
+
+// Asks for nothing: after the frames of its start the window runs none until there is input.
+class IdleApp : public tk::App {
+ public:
+  explicit IdleApp(std::vector<double>& at) : at_(at) {}
+  void update(tk::Context& ctx) override {
+    at_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    tk::central_panel(ctx, kBackground, 20, [](tk::Ui&) {});
+  }
+
+ private:
+  std::vector<double>& at_;
+};
+
+TEST(RunnerWindow, AnIdleWindowRunsNoFrames) {
+  quorb_test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  std::vector<double> at;
+  tk::NativeOptions options;
+  options.viewport.inner_size = tk::Vec2{480, 160};
+  options.max_seconds = 1.5;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
+  const double start =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  auto result =
+      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<IdleApp>(at); });
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_FALSE(at.empty());
+  EXPECT_LT(at.size(), 20u) << "only the frames of the start and of the window's own events";
+  EXPECT_LT(at.back() - start, 1.0) << "a frame ran " << at.back() - start << " s after the start";
 }
 
 }  // namespace

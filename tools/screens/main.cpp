@@ -18,6 +18,7 @@
 #include "theme/fonts.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
+#include "toolkit/frame_step.hpp"
 #include "toolkit/runner.hpp"
 #include "ui/input_queries.hpp"
 #include "window_bridge/toolkit_bridge.hpp"
@@ -204,7 +205,8 @@ int main(int argc, char** argv) {
   tk::NativeOptions options;
   options.viewport.inner_size = largest * top_scale;
   options.viewport.resizable = false;
-  options.max_frames = jobs.size() * 12 + 20;
+  // A scene's scripted frames, each followed by the frames that settle its drawing.
+  options.max_frames = jobs.size() * 12 * (2 + tk::kMaxSettleFrames) + 20;
   // A safety stop for a stuck run, not a time budget: it grows with the number of pictures so a
   // loaded machine still finishes the whole gallery.
   options.max_seconds = 30 + static_cast<int>(jobs.size()) / 2;

@@ -125,9 +125,7 @@ TEST_F(PaneTest, MembersToggleWritesTheSetting) {
   ASSERT_TRUE(click(ui::WidgetKey("members-toggle")));
   EXPECT_TRUE(app->show_members);
   EXPECT_EQ(app::read_setting("members"), "1");
-  // The frame of the click has laid out its regions already: it asks for the next one at once.
-  ASSERT_TRUE(frames.output().repaint_after);
-  EXPECT_EQ(*frames.output().repaint_after, 0.0);
+  EXPECT_TRUE(frames.settled());
   ASSERT_TRUE(click(ui::WidgetKey("members-toggle")));
   EXPECT_FALSE(app->show_members);
   EXPECT_EQ(app::read_setting("members"), "0");
@@ -224,7 +222,7 @@ TEST_F(PaneTest, InviteLinks) {
 
 TEST_F(PaneTest, LinksGoToThePreviewOrTheBrowser) {
   const std::string invite = std::string(svc::kBuiltInBaseUrl) + "/invite/Q1w2E3";
-  const auto& out = frames.frame_ui([&](tk::Ui& ui) {
+  const auto& out = frames.one_frame_ui([&](tk::Ui& ui) {
     chat::apply_pane_requests(*app, ui.ctx(), shown,
                               {pr::OpenLink{invite}, pr::OpenLink{"https://example.com/invite/zz"}});
   });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/composer.hpp"
+
 #include "chat/conversation_pane.hpp"
 #include "dialogs/menus.hpp"
 #include "tests/support/screen_harness.hpp"
@@ -184,12 +186,14 @@ TEST_F(HoverBarTest, ClicksBecomeTheirRequests) {
        [&](const tk::Rect&) {
          ASSERT_TRUE(app->reply_to);
          EXPECT_EQ(app->reply_to->id, 3);
-         EXPECT_TRUE(app->composer_focus);
+         EXPECT_TRUE(frames.ctx().memory().has_focus(chat::composer_edit_id()))
+             << "the composer has the focus";
        }},
       {"edit", false,
        [&](const tk::Rect&) {
          EXPECT_EQ(app->editing, (std::pair<std::int64_t, std::string>{3, "hello"}));
-         EXPECT_TRUE(app->edit_focus);
+         EXPECT_TRUE(frames.ctx().memory().has_focus(ui::WidgetKey("msg-edit").id()))
+             << "the edit box has it";
        }},
       {"copy", false,
        [&](const tk::Rect&) {

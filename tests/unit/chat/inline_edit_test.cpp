@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/composer.hpp"
+
 #include "chat/conversation_pane.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "toolkit/text_edit.hpp"
@@ -117,11 +119,11 @@ TEST_F(InlineEditTest, KeysSaveCancelOrReachTheField) {
        true,
        "hello there",
        {}},
-      {"Escape and Enter in one frame: saved first",
+      {"Escape, then Enter at once: cancelled, and the Enter finds no edit",
        {{tk::Key::Escape, {}}, {tk::Key::Enter, {}}},
        false,
        "",
-       {R"(PATCH /api/messages/3 {"content":"hello there"})"}},
+       {}},
       {"two Enters: the first saves, the second does not reach a closed edit",
        {{tk::Key::Enter, {}}, {tk::Key::Enter, {}}},
        false,
@@ -141,7 +143,8 @@ TEST_F(InlineEditTest, KeysSaveCancelOrReachTheField) {
     if (c.still_editing) {
       EXPECT_EQ(app->editing->second, c.text);
     } else {
-      EXPECT_TRUE(app->composer_focus);
+      EXPECT_TRUE(app->composer_focus || frames.ctx().memory().has_focus(chat::composer_edit_id()))
+          << "the composer has the focus back, or has it asked for";
     }
     EXPECT_EQ(api_actions(), c.sent);
     app->editing.reset();
@@ -263,9 +266,11 @@ TEST(InlineEditKeys, TakeEnterWithoutShift) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     screentest::Frames f;
-    for (auto& e : c.events) f.event(e);
     chat::EditKeys keys;
-    f.frame([&](tk::Context& ctx) {
+    // The keys as one frame's events: the window hands them over a keystroke per frame, but the
+    // helper must not depend on it.
+    f.one_frame([&](tk::Context& ctx) {
+      ctx.input().events() = c.events;
       keys = chat::take_enter_without_shift(ctx.input());
       EXPECT_EQ(ctx.input().events().size(), c.left);
     });

@@ -168,14 +168,15 @@ TEST_F(MentionTest, WhichKeysAccept) {
     const char* name;
     std::vector<std::pair<tk::Key, tk::Modifiers>> keys;
     std::string draft;
+    bool keeps_focus = true;
   };
   const Case cases[] = {
       {"Tab", {{tk::Key::Tab, {}}}, "@ann "},
       {"Shift+Tab", {{tk::Key::Tab, {.shift = true}}}, "@ann "},
       {"Shift+Enter", {{tk::Key::Enter, {.shift = true}}}, "@ann "},
       {"Ctrl+Enter is no accept", {{tk::Key::Enter, {.ctrl = true}}}, "@a\n"},
-      // Enter and Tab in one frame accept once; the Tab moves the focus nowhere.
-      {"Enter and Tab together", {{tk::Key::Enter, {}}, {tk::Key::Tab, {}}}, "@ann "},
+      // Enter and Tab at once: the Enter accepts, and the Tab, with the list gone, is no accept.
+      {"Enter and Tab together", {{tk::Key::Enter, {}}, {tk::Key::Tab, {}}}, "@ann ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,11 +189,11 @@ TEST_F(MentionTest, WhichKeysAccept) {
     frames.hold({});
     frame();
     EXPECT_EQ(app->draft, c.draft);
-    EXPECT_TRUE(frames.ctx().memory().has_focus(chat::composer_edit_id()));
+    EXPECT_EQ(frames.ctx().memory().has_focus(chat::composer_edit_id()), c.keeps_focus);
   }
 }
 
-TEST_F(MentionTest, EscapeHidesTheListForOneFrameAndKeepsTheReply) {
+TEST_F(MentionTest, EscapeHidesTheListUntilTheTextChangesAndKeepsTheReply) {
   app->reply_to = message(33, kChannelId, 2);
   focus_with("@a");
   ASSERT_FALSE(people_drawn().empty());
@@ -200,7 +201,13 @@ TEST_F(MentionTest, EscapeHidesTheListForOneFrameAndKeepsTheReply) {
   EXPECT_TRUE(people_drawn().empty());
   EXPECT_TRUE(app->reply_to);
   frame();
-  EXPECT_FALSE(people_drawn().empty());
+  EXPECT_TRUE(people_drawn().empty()) << "still closed without new input";
+  app->draft = "@an";  // typed on
+  frame();
+  EXPECT_EQ(people_drawn(), (std::vector<std::string>{"@ann"})) << "a change of the text brings it back";
+  press(tk::Key::Escape);
+  press(tk::Key::Enter);
+  EXPECT_EQ(workers->named("send_message").size(), 1u) << "Enter sends: no hidden entry is accepted";
 }
 
 TEST_F(MentionTest, AClickPicksAnEntryAndTheCursorStandsAfterIt) {
@@ -309,13 +316,14 @@ TEST(ComposerKeys, WhatEachOperationTakes) {
   screentest::Frames f;
   for (const auto& [op, c] : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& p : c.presses) {
-      f.hold(p.held);
-      f.key(p.key);
-    }
+    // The keys as one frame's events: the window hands them over a keystroke per frame, but
+    // the helpers must not depend on it.
+    std::vector<tk::Event> events;
+    for (const auto& p : c.presses) events.push_back(tk::ev::Key{p.key, std::nullopt, true, false, p.held});
     std::string taken;
     std::size_t left = 0;
-    f.frame_ui([&](tk::Ui& ui) {
+    f.one_frame_ui([&](tk::Ui& ui) {
+      ui.input().events() = events;
       taken = run(op, ui.input());
       for (const auto& e : ui.input().events()) left += std::holds_alternative<tk::ev::Key>(e) ? 1 : 0;
     });

@@ -45,17 +45,19 @@ class MessageListTest : public screentest::ScreenTest {
   }
 
   void draw(tk::Ui& ui) {
-    requests.clear();
     drawn.clear();
     tk::ScrollArea(tk::Id("msgs", kChannel))
         .auto_shrink(false)
         .stick_to_bottom(true)
         .show(ui, [&](tk::Ui& inner) { chat::message_list(*app, inner, args, requests, row); });
   }
+  // The requests are those of the whole step, as the pane applies each frame's.
   void frame() {
+    requests.clear();
     frames.frame_ui([&](tk::Ui& ui) { draw(ui); });
   }
   bool click(const ui::WidgetKey& key) {
+    requests.clear();
     return frames.click(key, [&](tk::Ui& ui) { draw(ui); });
   }
 
@@ -271,7 +273,9 @@ TEST_F(MessageListTest, WidthOrLanguageChangeLaysEveryRowOutOnce) {
     c.change();
     layouts = 0;
     frame();
-    EXPECT_EQ(layouts, 300);
+    // Every row once in the frame of the change; then the frames that settle it, as at rest.
+    EXPECT_GE(layouts, 300);
+    EXPECT_LE(layouts, 300 + at_rest);
     layouts = 0;
     frame();
     EXPECT_LE(layouts, at_rest + 2);

@@ -32,7 +32,6 @@ class MessageRowTest : public screentest::ScreenTest {
   }
 
   void draw(tk::Ui& ui) {
-    requests.clear();
     bar_for.reset();
     ui.add_space(top_space);
     const auto mentions = chat::build_mention_lookup(app->users);
@@ -41,10 +40,13 @@ class MessageRowTest : public screentest::ScreenTest {
         *app, ui, chat::RowArgs{kLeft, kWidth, msg, continuation, app->me, mentions, requests}, slots);
     height = ui.cursor().y - before;
   }
+  // The requests are those of the whole step, as the pane applies each frame's.
   void frame() {
+    requests.clear();
     frames.frame_ui([&](tk::Ui& ui) { draw(ui); });
   }
   bool click(const ui::WidgetKey& key) {
+    requests.clear();
     return frames.click(key, [&](tk::Ui& ui) { draw(ui); });
   }
   bool has_fill(tk::Color32 c) const {

@@ -40,7 +40,7 @@ class DialogTest : public screentest::ScreenTest {
     run(a);
     run(a);
   }
-  // Erases the focused field's text of that many characters with Backspace, in one frame.
+  // Erases that many characters of the focused field with Backspace, pressed all at once.
   void erase(app::ChatApp& a, std::size_t chars) {
     for (std::size_t i = 0; i < chars; ++i) {
       frames.key(tk::Key::Backspace);

@@ -63,8 +63,9 @@ TEST_F(NewMessageTest, EveryChangeOfTheSearchTextSearchesOnce) {
   workers->spawns.clear();
   type(a, " ");
   EXPECT_TRUE(args_of("user_search").empty()) << "a trailing space leaves the search text as it was";
-  erase(a, 7);
-  EXPECT_TRUE(args_of("user_search").empty()) << "an empty text is not searched";
+  erase(a, 7);  // a keystroke per frame: each shorter text on the way is searched once
+  EXPECT_EQ(args_of("user_search"), (std::vector<Strings>{{"ale"}, {"al"}, {"a"}}))
+      << "an empty text is not searched";
   EXPECT_TRUE(shows(kTypingHint));
   type(a, "alex");
   EXPECT_EQ(args_of("user_search").back(), Strings{"alex"}) << "the same text searched again after clearing";

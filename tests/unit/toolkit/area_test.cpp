@@ -170,9 +170,9 @@ TEST(Tooltip, SitsBesideThePointerAndStaysOnScreen) {
   }
 }
 
-// An idle window runs only the frames the tooltip asks for: after them its box must be where its
+// After the frames the window runs for the move that shows it, the tooltip's box is where its
 // contents are, also when it was flipped at the screen's edge.
-TEST(Tooltip, BoxIsWhereItsContentsAreOnceTheFramesItAskedForHaveRun) {
+TEST(Tooltip, BoxIsWhereItsContentsAreInTheFrameShown) {
   for (const tk::Vec2 pointer : {tk::Vec2{100, 100}, tk::Vec2{780, 100}, tk::Vec2{780, 590}}) {
     SCOPED_TRACE(pointer.x + pointer.y);
     tktest::FrameDriver d({800, 600});
@@ -180,15 +180,13 @@ TEST(Tooltip, BoxIsWhereItsContentsAreOnceTheFramesItAskedForHaveRun) {
     d.ctx().set_paint_recorder(&record);
     std::optional<tk::Rect> content;
     auto draw = [&](tk::Context& ctx) {
+      record.clear();
       tk::show_tooltip_ui(ctx, tk::Id("tip"), [&](tk::Ui& ui) { content = ui.allocate_space({120, 40}); });
     };
     d.move(pointer);
-    int frames = 0;
-    for (std::optional<double> again = 0.0; again == 0.0 && frames < 5; ++frames) {
-      record.clear();
-      again = d.frame(draw).repaint_after;
-    }
-    EXPECT_LE(frames, 3);
+    const tk::FrameStep step = d.step(draw);
+    EXPECT_TRUE(step.settled);
+    EXPECT_FALSE(step.output.repaint_after) << "nothing left to draw";
     const auto boxes = record.all<tk::RectShape>();
     ASSERT_FALSE(boxes.empty());
     ASSERT_TRUE(content);

@@ -11,10 +11,11 @@ TEST(Keys, ConsumedKeyIsNotSeenByALaterWidget) {
   bool first_took = false, later_saw = false, later_saw_other = false;
   d.key(tk::Key::Enter);
   d.key(tk::Key::A);
-  d.frame_ui([&](tk::Ui& ui) {
-    first_took = ui.input().consume_key({}, tk::Key::Enter);
-    later_saw = ui.input().key_pressed(tk::Key::Enter);
-    later_saw_other = ui.input().key_pressed(tk::Key::A);
+  // Each keystroke has a frame of its own; over the frames the window runs for them:
+  d.step_ui([&](tk::Ui& ui) {
+    first_took |= ui.input().consume_key({}, tk::Key::Enter);
+    later_saw |= ui.input().key_pressed(tk::Key::Enter);
+    later_saw_other |= ui.input().key_pressed(tk::Key::A);
   });
   EXPECT_TRUE(first_took);
   EXPECT_FALSE(later_saw);

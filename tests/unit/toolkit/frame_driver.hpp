@@ -2,10 +2,12 @@
 // Scripted headless frames for toolkit tests.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "toolkit/area.hpp"
 #include "toolkit/context.hpp"
+#include "toolkit/frame_step.hpp"
 #include "toolkit/ui.hpp"
 
 namespace tktest {
@@ -32,21 +34,28 @@ class FrameDriver {
   void key(tk::Key k, bool pressed = true, tk::Modifiers m = {}) {
     events_.push_back(tk::ev::Key{k, std::nullopt, pressed, false, m});
   }
+  void text(std::string t) { events_.push_back(tk::ev::Text{std::move(t)}); }
   void wheel(float dy) { events_.push_back(tk::ev::MouseWheel{tk::WheelUnit::Point, {0, dy}, {}}); }
   void event(tk::Event e) { events_.push_back(std::move(e)); }
 
-  // One frame; the draw function gets the context between begin and end.
+  // One frame; the draw function gets the context between begin and end. Input the toolkit
+  // hands to later frames (one keystroke or button change each) waits for the next call.
   tk::FrameOutput frame(const std::function<void(tk::Context&)>& draw) {
-    tk::RawInput in;
-    in.screen_rect = tk::Rect({0, 0}, screen_);
-    in.time = time_;
-    time_ += 1.0 / 60.0;
-    in.events = std::move(events_);
-    events_.clear();
-    return ctx_.run(std::move(in), draw);
+    return ctx_.run(next_input(), draw);
   }
 
-  // Clicks the middle of a widget drawn in the last frame: move, press, release, one frame each.
+  // The frames the window's runner runs for the input given so far (see frame_step.hpp).
+  tk::FrameStep step(const std::function<void(tk::Context&)>& draw) {
+    return tk::run_frame_step(ctx_, next_input(), draw);
+  }
+  tk::FrameStep step_ui(const std::function<void(tk::Ui&)>& draw) {
+    return step([&](tk::Context& c) {
+      tk::Area(tk::Id("test-area")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
+    });
+  }
+  void set_window_focused(bool on) { focused_ = on; }
+
+  // Clicks the middle of a widget drawn in the last frame: move, press, release, a step each.
   // False when no widget with that id was drawn.
   bool click(tk::Id id, const std::function<void(tk::Context&)>& draw) {
     const auto rect = ctx_.widget_rect(id);
@@ -72,7 +81,19 @@ class FrameDriver {
   tk::Vec2 screen_;
   tk::Vec2 pos_;
   double time_ = 1.0;
+  bool focused_ = true;
   std::vector<tk::Event> events_;
+
+  tk::RawInput next_input() {
+    tk::RawInput in;
+    in.screen_rect = tk::Rect({0, 0}, screen_);
+    in.time = time_;
+    in.focused = focused_;
+    time_ += 1.0 / 60.0;
+    in.events = std::move(events_);
+    events_.clear();
+    return in;
+  }
 };
 
 }  // namespace tktest

@@ -335,10 +335,12 @@ TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
   tktest::FrameDriver driver;
   std::string value = "ab";
   tk::TextEditOutput last;
+  bool changed = false;
   auto draw = [&](tk::Ui& ui) {
     last = tk::TextEdit::singleline(value).id(tk::Id("name")).desired_width(200).show(ui);
+    changed |= last.changed;
   };
-  driver.frame_ui(draw);
+  driver.step_ui(draw);
   const tk::Rect field = last.response.rect;
   ASSERT_GT(field.width(), 100.0f);
   EXPECT_FALSE(last.response.has_focus);
@@ -346,20 +348,20 @@ TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
   driver.move(field.center());
   driver.press();
   driver.release();
-  driver.frame_ui(draw);
+  driver.step_ui(draw);
   EXPECT_TRUE(driver.ctx().memory().has_focus(tk::Id("name")));
 
   driver.event(text(SMILE));
   driver.event(text("c"));
-  auto out = driver.frame_ui(draw);
+  auto out = driver.step_ui(draw).output;
   EXPECT_EQ(value, "ab" SMILE "c");
-  EXPECT_TRUE(last.changed);
+  EXPECT_TRUE(changed);
   ASSERT_TRUE(out.platform_output.ime.has_value());
   EXPECT_TRUE(field.contains(out.platform_output.ime->cursor_rect.min));
 
   driver.event(key(tk::Key::A, kCtrl));
   driver.event(tk::ev::Copy{});
-  out = driver.frame_ui(draw);
+  out = driver.step_ui(draw).output;
   EXPECT_EQ(out.platform_output.copied_text, "ab" SMILE "c");
 
   // A caller moves the caret by id before the edit runs.
@@ -375,11 +377,15 @@ TEST(TextEditShow, FocusTypingClipboardAndImeThroughFrames) {
   EXPECT_EQ(value, "a-b" SMILE "c");
 
   // Enter ends a single-line edit's focus.
+  bool submitted = false;
   driver.key(tk::Key::Enter);
-  driver.frame_ui(draw);
-  EXPECT_TRUE(last.submitted);
+  driver.step_ui([&](tk::Ui& ui) {
+    draw(ui);
+    submitted |= last.submitted;
+  });
+  EXPECT_TRUE(submitted);
   EXPECT_FALSE(driver.ctx().memory().has_focus(tk::Id("name")));
-  out = driver.frame_ui(draw);
+  out = driver.step_ui(draw).output;
   EXPECT_FALSE(out.platform_output.ime.has_value());
 }
 
@@ -389,14 +395,14 @@ TEST(TextEditShow, KeysTheEditTakesAreNotSeenByLaterWidgets) {
   bool later_saw_backspace = false, later_saw_escape = false;
   auto draw = [&](tk::Ui& ui) {
     tk::TextEdit::singleline(value).id(tk::Id("f")).show(ui);
-    later_saw_backspace = ui.input().key_pressed(tk::Key::Backspace);
-    later_saw_escape = ui.input().key_pressed(tk::Key::Escape);
+    later_saw_backspace |= ui.input().key_pressed(tk::Key::Backspace);
+    later_saw_escape |= ui.input().key_pressed(tk::Key::Escape);
   };
   driver.frame_ui(draw);
   driver.ctx().memory().request_focus(tk::Id("f"));
   driver.key(tk::Key::Backspace);
   driver.key(tk::Key::Escape);
-  driver.frame_ui(draw);
+  driver.step_ui(draw);
   EXPECT_EQ(value, "ab");
   EXPECT_FALSE(later_saw_backspace);
   EXPECT_TRUE(later_saw_escape);

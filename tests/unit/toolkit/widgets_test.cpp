@@ -125,7 +125,7 @@ TEST(TextEditWidget, PressFocusesThenTypingCopyingAndImeReachTheFrame) {
   EXPECT_EQ(typed.platform_output.ime->rect, f.r.response.rect);
   d.key(tk::Key::A, true, {.ctrl = true, .command = true});
   d.event(tk::ev::Copy{});
-  const auto copied = d.frame_ui(draw);
+  const auto copied = d.step_ui(draw).output;  // a keystroke each, in the frames the window runs
   EXPECT_EQ(copied.platform_output.copied_text, f.text);
   // A press elsewhere ends the editing: no more input-method area.
   d.move({500, 500});
@@ -144,9 +144,9 @@ TEST(TextEditWidget, UnfocusedFieldLeavesKeysToOthers) {
   bool later_saw = false;
   d.event(tk::ev::Text{"x"});
   d.key(tk::Key::Backspace);
-  d.frame_ui([&](tk::Ui& ui) {
+  d.step_ui([&](tk::Ui& ui) {
     f.draw(ui);
-    later_saw = ui.input().key_pressed(tk::Key::Backspace);
+    later_saw |= ui.input().key_pressed(tk::Key::Backspace);
   });
   EXPECT_EQ(f.text, "");
   EXPECT_TRUE(later_saw);

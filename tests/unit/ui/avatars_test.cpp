@@ -100,7 +100,7 @@ TEST(Avatar, InitialsInThePersonColourUntilThePictureIsReadyThenThePicture) {
   dana.color = -1;
   dana.avatar = "file:" + file.string();
   auto draw = [&](tk::Ui& ui) { ui::paint_avatar(ui.ctx().fonts(), ui.painter(), 100, 100, 38, dana); };
-  f.frame_ui(draw);
+  f.one_frame_ui(draw);  // the frame that starts the load: the loader cannot have finished
   const auto discs = f.record().all<tk::CircleShape>();
   ASSERT_EQ(discs.size(), 1u) << "the picture is still loading";
   EXPECT_EQ(discs[0].fill, ui::person_color(11));
@@ -138,7 +138,9 @@ TEST(PictureBlock, ButtonsByWhetherThereIsAPicture) {
     ui::PictureBlockClicks clicks;
     auto draw = [&](tk::Ui& ui) {
       ui.add_space(50);
-      clicks = ui::picture_block(ui, f.palette(), "gs-pic", std::nullopt, 3, "Chess club", has);
+      const auto now = ui::picture_block(ui, f.palette(), "gs-pic", std::nullopt, 3, "Chess club", has);
+      clicks.upload |= now.upload;
+      clicks.remove |= now.remove;
     };
     f.frame_ui(draw);
     EXPECT_EQ(f.record().text("Upload picture").has_value(), !has);
@@ -158,6 +160,7 @@ TEST(PictureBlock, ButtonsByWhetherThereIsAPicture) {
       ASSERT_TRUE(f.click(ui::WidgetKey("gs-pic", "rm"), draw));
       EXPECT_TRUE(clicks.remove);
       EXPECT_FALSE(clicks.upload);
+      clicks = {};
     }
     ASSERT_TRUE(f.click(ui::WidgetKey("gs-pic", "up"), draw));
     EXPECT_TRUE(clicks.upload);

@@ -35,7 +35,9 @@ class DialogHost : public ScreenTest {
   }
 };
 
-TEST_F(DialogHost, FirstFrameCentresOnHeight300ThenOnItsRealSize) {
+// Placed by a first guess of 300 high in its first frame, then by its contents: the frame the
+// window shows is the second, centred on the real height, and it stays there.
+TEST_F(DialogHost, ShownCentredOnItsRealSizeFromTheStart) {
   struct Case {
     const char* name;
     tk::Vec2 window;
@@ -57,10 +59,11 @@ TEST_F(DialogHost, FirstFrameCentresOnHeight300ThenOnItsRealSize) {
     frames.set_screen(c.window);
     auto& a = with_dialog(c.dialog);
     run(a);
+    EXPECT_TRUE(frames.settled());
     auto first = area();
     ASSERT_TRUE(first);
     EXPECT_FLOAT_EQ(first->min.x, c.window.x / 2 - c.width / 2);
-    EXPECT_FLOAT_EQ(first->min.y, c.window.y / 2 - 150);
+    EXPECT_FLOAT_EQ(first->min.y, c.window.y / 2 - first->height() / 2);
     EXPECT_FLOAT_EQ(first->width(), c.width);
     EXPECT_NE(first->height(), 300.0f) << "the contents decide the real height";
     run(a);

@@ -38,12 +38,13 @@ TEST(PointerQueries, PressAndLaterReleaseClickOnlyOnTheReleaseFrame) {
       released.push_back(ui::pointer_any_released(ctx));
     };
     f.move({100, 100});
+    f.one_frame([](tk::Context&) {});  // a move before a press has a frame of its own
     f.press();
-    f.frame(draw);  // N
+    f.one_frame(draw);  // N
     f.move(c.held_at);
-    f.frame(draw);  // N+1
+    f.one_frame(draw);  // N+1
     f.release();
-    f.frame(draw);  // N+2
+    f.one_frame(draw);  // N+2
     EXPECT_EQ(clicked, (std::vector<bool>{false, false, c.click}));
     EXPECT_EQ(pressed, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(released, (std::vector<bool>{false, false, true}));
@@ -58,10 +59,11 @@ TEST(PointerQueries, SecondaryClickIsItsOwn) {
     secondary = ui::pointer_clicked(ctx, tk::PointerButton::Secondary);
   };
   f.move({10, 10});
+  f.one_frame(draw);
   f.press(tk::PointerButton::Secondary);
-  f.frame(draw);
+  f.one_frame(draw);
   f.release(tk::PointerButton::Secondary);
-  f.frame(draw);
+  f.one_frame(draw);
   EXPECT_FALSE(primary);
   EXPECT_TRUE(secondary);
 }
@@ -84,11 +86,11 @@ TEST(KeyQueries, HeldKeysCountOnEveryRepeatFrame) {
     };
     for (int i = 0; i < 3; ++i) {
       f.key(c.key);  // the system repeats the key-down while it is held
-      f.frame(draw);
+      f.one_frame(draw);
     }
     f.key(c.key, false);
-    f.frame(draw);
-    f.frame(draw);
+    f.one_frame(draw);
+    f.one_frame(draw);
     EXPECT_EQ(seen, (std::vector<bool>{true, true, true, false, false}));
     EXPECT_TRUE(repeat_seen);
   }
@@ -106,7 +108,7 @@ TEST(WindowQueries, ModifiersFilesFocusAndScale) {
     ppp = ui::current_pixels_per_point(ctx);
     dropped = ui::dropped_file_paths(ctx);
   };
-  f.frame(draw);
+  f.one_frame(draw);
   EXPECT_FALSE(shift || hovering);
   EXPECT_TRUE(focused);
   EXPECT_EQ(ppp, 1.0f);
@@ -117,13 +119,13 @@ TEST(WindowQueries, ModifiersFilesFocusAndScale) {
   f.set_pixels_per_point(1.5f);
   f.drop_files(
       {{"/tmp/a.png", "a.png", "image/png"}, {"", "from a browser", "text/uri-list"}, {"/tmp/b", "b", ""}});
-  f.frame(draw);
+  f.one_frame(draw);
   EXPECT_TRUE(shift && hovering);
   EXPECT_FALSE(focused);
   EXPECT_EQ(ppp, 1.5f);
   EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a.png", "/tmp/b"}))
       << "the item without a path is skipped";
-  f.frame(draw);
+  f.one_frame(draw);
   EXPECT_TRUE(dropped.empty()) << "a drop belongs to one frame";
 }
 
@@ -162,12 +164,12 @@ TEST(AreaQueries, DialogAndPopupRectsComeFromThePreviousFrame) {
           ui.allocate_space({300, 200});
         });
   };
-  f.frame(draw);
-  f.frame(draw);
-  f.frame(draw);
+  f.one_frame(draw);
+  f.one_frame(draw);
+  f.one_frame(draw);
   show = false;
-  f.frame(draw);
-  f.frame(draw);
+  f.one_frame(draw);
+  f.one_frame(draw);
   const std::optional<tk::Rect> none;
   const tk::Rect shown({100, 50}, {400, 250});
   EXPECT_EQ(dialog, (std::vector<std::optional<tk::Rect>>{none, shown, shown, shown, none}));

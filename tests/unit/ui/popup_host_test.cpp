@@ -71,15 +71,16 @@ struct Host {
   }
 };
 
-TEST(PopupHost, FirstFramePlacesByHeight200ThenByItsRealSize) {
+// Placed by a first guess of 200 high (which reaches into the bottom gap here and so is moved
+// up), then by its real size: the frame the window shows is the placed one, with its frame.
+TEST(PopupHost, ShownAtItsRealSizeFromTheStart) {
   Host h;
   h.popup = Popup{Popup::AccountMenu{}, 100, 500};  // 500 + 200 reaches into the bottom gap
   h.frame();
+  EXPECT_TRUE(h.f.settled());
   EXPECT_EQ(h.content_width, 250 - 12);
-  EXPECT_EQ(ui::popup_area_rect(h.f.ctx()), tk::Rect::from_min_size({100, 300}, {250, 72}));
-  EXPECT_TRUE(h.f.output().repaint_after) << "drawn again at its real size";
-  h.frame();
   EXPECT_EQ(ui::popup_area_rect(h.f.ctx()), tk::Rect::from_min_size({100, 500}, {250, 72}));
+  EXPECT_FALSE(h.f.output().repaint_after) << "nothing left to draw";
   const auto frame = h.f.record().all<tk::RectShape>();
   ASSERT_EQ(frame.size(), 2u);
   EXPECT_EQ(frame[0].rect, tk::Rect::from_min_size({100, 510}, {250, 72})) << "the shadow";

@@ -61,9 +61,10 @@ TEST(ArrowSwap, OnlyInAFocusedRightToLeftLine) {
     f.key(tk::Key::ArrowRight);
     f.key(tk::Key::A);
     std::vector<tk::Key> keys;
-    f.frame_ui([&](tk::Ui& ui) {
+    f.frame_ui([&](tk::Ui& ui) {                         // a keystroke per frame
+      ui.interact(kField, id, tk::Sense::text_field());  // the field, which keeps the focus
       ui::swap_arrows_if_rtl(ui, id, c.text);
-      keys = arrow_keys(ui.ctx());
+      for (tk::Key k : arrow_keys(ui.ctx())) keys.push_back(k);
     });
     const auto want =
         c.swapped ? std::vector{tk::Key::ArrowRight, tk::Key::ArrowRight, tk::Key::ArrowLeft, tk::Key::A}

@@ -32,8 +32,8 @@ TEST(ClickableArea, RowsWithOneIdTextAndDifferentNumbersReactIndependently) {
   Frames f;
   bool first = false, second = false;
   auto draw = [&](tk::Ui& ui) {
-    first = ui::clickable_area_text_id(ui, Rect({0, 0}, {200, 40}), "acts", 1).clicked();
-    second = ui::clickable_area_text_id(ui, Rect({0, 40}, {200, 80}), "acts", 2).clicked();
+    first |= ui::clickable_area_text_id(ui, Rect({0, 0}, {200, 40}), "acts", 1).clicked();
+    second |= ui::clickable_area_text_id(ui, Rect({0, 40}, {200, 80}), "acts", 2).clicked();
   };
   f.frame_ui(draw);
   ASSERT_TRUE(f.click(WidgetKey("acts", 2), draw));
@@ -60,7 +60,11 @@ TEST(ClickableArea, SameKeyTwiceInAFrameIsOneWidget) {
 TEST(ClickableArea, HandCursorWhileHoveredAndEnterClicksWhenFocused) {
   Frames f;
   tk::Response r;
-  auto draw = [&](tk::Ui& ui) { r = ui::clickable_area(ui, kButton, "area"); };
+  bool clicked = false;
+  auto draw = [&](tk::Ui& ui) {
+    r = ui::clickable_area(ui, kButton, "area");
+    clicked |= r.clicked();
+  };
   f.frame_ui(draw);
   EXPECT_EQ(f.cursor(), tk::CursorIcon::Default);
   ASSERT_TRUE(f.hover(WidgetKey("area"), draw));
@@ -70,10 +74,11 @@ TEST(ClickableArea, HandCursorWhileHoveredAndEnterClicksWhenFocused) {
 
   ASSERT_TRUE(f.click(WidgetKey("area"), draw));
   EXPECT_TRUE(r.has_focus);
+  clicked = false;
   f.move({600, 600});
   f.key(tk::Key::Enter);
   f.frame_ui(draw);
-  EXPECT_TRUE(r.clicked()) << "Enter on the focused area is a click";
+  EXPECT_TRUE(clicked) << "Enter on the focused area is a click";
 }
 
 TEST(PrimaryButton, DisabledPaintsShadowAndDimBodyButNeverClicksOrShowsTheHand) {

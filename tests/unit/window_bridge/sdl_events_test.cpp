@@ -125,7 +125,22 @@ TEST(SdlEventTranslator, WindowPointerTouchAndDrops) {
   e = {};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.button = 9;
-  EXPECT_EQ(std::get<ne::MouseInput>(t.translate(e, 1, 1, 1).at(0)).button, NativeMouseButton::Other);
+  EXPECT_EQ(std::get<ne::MouseInput>(t.translate(e, 1, 1, 1).back()).button, NativeMouseButton::Other);
+
+  // A button where no motion brought the pointer (a click right after the window appeared)
+  // moves it there first; at the same place again, no move.
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 40;
+  e.button.y = 30;
+  const auto first = t.translate(e, 1, 1, 1);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(std::get<ne::CursorMoved>(first[0]).pos.x, 40.0);
+  EXPECT_EQ(std::get<ne::CursorMoved>(first[0]).pos.y, 30.0);
+  EXPECT_TRUE(std::holds_alternative<ne::MouseInput>(first[1]));
+  e.type = SDL_MOUSEBUTTONUP;
+  EXPECT_EQ(t.translate(e, 1, 1, 1).size(), 1u);
 
   e = {};
   e.type = SDL_MOUSEWHEEL;
