@@ -62,8 +62,8 @@ xcb_connection_t* qt_connection() {
 
 class CallPage : public QWebEnginePage {
  public:
-  CallPage(QWebEngineProfile* profile, std::string trusted_origin, QObject* parent)
-      : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)) {
+  CallPage(QWebEngineProfile* profile, std::string trusted_origin, std::string secret, QObject* parent)
+      : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)), secret_(std::move(secret)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &CallPage::decide);
     // Without its page process the window is a dead call that still looks alive; ending lets the
     // chat program see that the call is gone.
@@ -82,7 +82,7 @@ class CallPage : public QWebEnginePage {
     const QByteArray utf8 = message.toUtf8();
     const QByteArray source = sourceID.toUtf8();
     const auto call = callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
-                                                   std::string_view(source.constData(), source.size()));
+                                                   std::string_view(source.constData(), source.size()), secret_);
     if (!call) return;  // the page's own logging goes nowhere
     if (call->kind == callwin::BridgeCall::Ended) {
       QCoreApplication::exit(callwin::kExitOk);
@@ -106,6 +106,7 @@ class CallPage : public QWebEnginePage {
   }
 
   std::string trusted_origin_;
+  std::string secret_;
 };
 
 // Lives until the process ends, so the standard-input thread can always post to it.
@@ -209,6 +210,13 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   QApplication app(qt_argc, qt_argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorb-call"));
 
+  // Made anew at each start and known only to the bridge script of the top document.
+  std::string secret = callwin::make_bridge_secret();
+  if (secret.empty()) {
+    std::fputs("quorb-call: cannot read the system's random source\n", stderr);
+    return callwin::kExitEngineFailed;
+  }
+
   auto* profile = new QWebEngineProfile(QStringLiteral("call"), &app);
   if (!args.data_dir.empty()) {
     const QString dir = QString::fromUtf8(args.data_dir);
@@ -218,13 +226,13 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
 
   QWebEngineScript bridge;
   bridge.setName(QString::fromUtf8(callwin::kBridgeScriptName.data(), callwin::kBridgeScriptName.size()));
-  bridge.setSourceCode(QString::fromStdString(callwin::bridge_script()));
+  bridge.setSourceCode(QString::fromStdString(callwin::bridge_script(secret)));
   bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
   bridge.setWorldId(QWebEngineScript::MainWorld);
   bridge.setRunsOnSubFrames(false);
 
   auto* view = new QWebEngineView;
-  auto* page = new CallPage(profile, args.trusted_origin, view);
+  auto* page = new CallPage(profile, args.trusted_origin, std::move(secret), view);
   page->scripts().insert(bridge);
   const QColor background =
       args.has_background
@@ -295,15 +303,24 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  // The hand-off token is good for one use; others on the machine need not read it from our
-  // command line.
+  // The chat program hands its address over standard input; one given on the command line may
+  // still hold a hand-off token, which others on the machine need not read there for long.
   if (argc > 1) callwin::wipe_handoff_token(argv[1]);
 
   int in_fd = -1;
   keep_standard_streams_private(&in_fd);
 
-  const auto invocation = callwin::parse_arguments(args);
+  auto invocation = callwin::parse_arguments(args);
   if (!invocation) return invocation.error();
   if (invocation->mode == callwin::Mode::Devices) return run_devices();
-  return run_window(invocation->window, argv[0], in_fd);
+  WindowArgs& window = invocation->window;
+  if (window.page_url == callwin::kAddressFromInput) {
+    auto address = callwin::read_first_line(in_fd, callwin::kLongestAddress);
+    if (!address) {
+      std::fputs("quorb-call: no page address on standard input\n", stderr);
+      return callwin::kExitUsage;
+    }
+    window.page_url = address->empty() ? "about:blank" : std::move(*address);
+  }
+  return run_window(window, argv[0], in_fd);
 }

@@ -257,12 +257,17 @@ TEST_F(CallWindowEngine, UsesTheDataFolderItIsGiven) {
 }
 
 TEST_F(CallWindowEngine, AFrameOfAnotherOriginCannotSpeakForThePage) {
-  // The frame, from another origin, logs what the bridge logs; only the top document's bridge
-  // functions reach standard output.
+  // The frame, from another origin, logs what the bridge logs, also from a script that names
+  // itself as the bridge script; only the top document's bridge functions reach standard output.
   const char* frame = R"html(<!doctype html><script>
     console.debug("\u0001quorb-call:state [\"forged\"]");
     console.debug("\u0001quorb-call:ended");
     try { window.quorb_state("from the frame's bridge"); } catch (e) {}
+    var forged = ['console.debug("\\u0001quorb-call:state [\\"named\\"]")',
+                  'console.debug("\\u0001quorb-call::state [\\"no secret\\"]")',
+                  'console.debug("\\u0001quorb-call:00000000000000000000000000000000:ended")',
+                  'console.debug("\\u0001quorb-call:ended")'];
+    forged.forEach(function (code) { eval(code + "\n//# sourceURL=userscript:quorb-call-bridge"); });
   </script>)html";
   std::string html = kPage;
   html.replace(html.find("<script>"), 8, "<iframe id=f></iframe><script>");
