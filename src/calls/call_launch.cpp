@@ -42,8 +42,8 @@ std::string call_page_address(const std::string& base_url, const std::string& to
   return fmt::format("{}/api/handoff/{}?to={}", base_url, token, svc::form_urlencode(path));
 }
 
-std::vector<std::string> call_program_arguments(const std::filesystem::path& program, const CallLaunch& launch,
-                                                const std::string& base_url) {
+std::vector<std::string> call_program_arguments(const std::filesystem::path& program,
+                                                const CallLaunch& launch, const std::string& base_url) {
   const auto folder = program.parent_path();
   const auto web_data = folder.empty() ? std::filesystem::path("call-web") : folder / "call-web";
   return {"-", launch.title, web_data.string(), base_url, launch.main_window, launch.background};

@@ -44,8 +44,8 @@ std::string call_page_address(const std::string& base_url, const std::string& to
 // The six arguments: "-" in place of the page address (which holds the one-time token and so
 // goes over standard input), title, the web data folder beside the program, the trusted origin,
 // the parent window and the background colour.
-std::vector<std::string> call_program_arguments(const std::filesystem::path& program, const CallLaunch& launch,
-                                                const std::string& base_url);
+std::vector<std::string> call_program_arguments(const std::filesystem::path& program,
+                                                const CallLaunch& launch, const std::string& base_url);
 
 // Starts the program with standard input and output piped and `first_line` already waiting on
 // its standard input; standard error is left as it is, and no other descriptor is inherited.

@@ -85,7 +85,8 @@ TEST(PageBridge, OnlyTheBridgeScriptSpeaksForThePage) {
     EXPECT_FALSE(callwin::read_bridge_message(state, source, kSecret));
     EXPECT_FALSE(callwin::read_bridge_message(tag + "ended", source, kSecret));
   }
-  EXPECT_TRUE(callwin::read_bridge_message(state, "userscript:" + std::string(callwin::kBridgeScriptName), kSecret));
+  EXPECT_TRUE(
+      callwin::read_bridge_message(state, "userscript:" + std::string(callwin::kBridgeScriptName), kSecret));
   // A program that could make no secret accepts nothing, not everything.
   EXPECT_FALSE(callwin::read_bridge_message("\x01quorb-call::ended", callwin::kBridgeSource, ""));
 }

@@ -75,8 +75,8 @@ TEST(CallPage, SixArguments) {
   const auto l = launch_for(1, "#/dm/1");
   // The address with its one-time token goes over standard input, never into the arguments.
   EXPECT_EQ(calls::call_program_arguments("/data/QUORB Chat/quorb-call-0a1b2c3d", l, "http://s"),
-            (std::vector<std::string>{"-", "General \u00b7 Group", "/data/QUORB Chat/call-web", "http://s", "0",
-                                      "161616"}));
+            (std::vector<std::string>{"-", "General \u00b7 Group", "/data/QUORB Chat/call-web", "http://s",
+                                      "0", "161616"}));
   EXPECT_EQ(calls::call_program_arguments("quorb-call", l, "http://s")[2], "call-web");
 }
 
@@ -151,7 +151,8 @@ TEST_F(Launching, StartsTheProgramWithTheHandOffAddressAndReadsItsState) {
   EXPECT_EQ(args[0], "-");
   const auto input = lines_of(dir + "/stdin", 1);
   ASSERT_FALSE(input.empty());
-  EXPECT_TRUE(input[0].starts_with(server.base() + "/api/handoff/abc?to=%2F%3Fappcall%3Dstandby")) << input[0];
+  EXPECT_TRUE(input[0].starts_with(server.base() + "/api/handoff/abc?to=%2F%3Fappcall%3Dstandby"))
+      << input[0];
   EXPECT_EQ(args[1], "General \u00b7 Group");
   EXPECT_EQ(args[2], std::filesystem::path(QUORB_CALL_STUB).parent_path() / "call-web");
   EXPECT_EQ(args[3], server.base());
@@ -171,7 +172,9 @@ std::string read_file(const std::string& path) {
 class CommandLineWatch {
  public:
   explicit CommandLineWatch(std::string secret)
-      : secret_(std::move(secret)), tid_(static_cast<pid_t>(::syscall(SYS_gettid))), thread_([this] { watch(); }) {}
+      : secret_(std::move(secret)),
+        tid_(static_cast<pid_t>(::syscall(SYS_gettid))),
+        thread_([this] { watch(); }) {}
   ~CommandLineWatch() { stop(); }
   void stop() {
     done_ = true;
@@ -212,7 +215,8 @@ TEST_F(Launching, TheHandOffTokenNeverShowsInTheProgramsCommandLine) {
   EXPECT_NE(input[0].find("/api/handoff/" + token + "?to="), std::string::npos) << input[0];
   EXPECT_GT(watch.looks, 0);
   EXPECT_EQ(watch.showings, 0);
-  EXPECT_EQ(read_file("/proc/" + std::to_string(started.process.pid) + "/cmdline").find(token), std::string::npos);
+  EXPECT_EQ(read_file("/proc/" + std::to_string(started.process.pid) + "/cmdline").find(token),
+            std::string::npos);
   calls::end_process(started.process);
 }
 
