@@ -12,8 +12,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -63,7 +66,9 @@ xcb_connection_t* qt_connection() {
 class CallPage : public QWebEnginePage {
  public:
   CallPage(QWebEngineProfile* profile, std::string trusted_origin, std::string secret, QObject* parent)
-      : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)), secret_(std::move(secret)) {
+      : QWebEnginePage(profile, parent),
+        trusted_origin_(std::move(trusted_origin)),
+        secret_(std::move(secret)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &CallPage::decide);
     // Without its page process the window is a dead call that still looks alive; ending lets the
     // chat program see that the call is gone.
@@ -81,8 +86,9 @@ class CallPage : public QWebEnginePage {
                                 const QString& sourceID) override {
     const QByteArray utf8 = message.toUtf8();
     const QByteArray source = sourceID.toUtf8();
-    const auto call = callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
-                                                   std::string_view(source.constData(), source.size()), secret_);
+    const auto call =
+        callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
+                                     std::string_view(source.constData(), source.size()), secret_);
     if (!call) return;  // the page's own logging goes nowhere
     if (call->kind == callwin::BridgeCall::Ended) {
       QCoreApplication::exit(callwin::kExitOk);
@@ -203,10 +209,26 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);  // embedding and the window marks are X11's
 
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // The toolkit and the engine read switches from the command line; ours are not theirs.
-  int qt_argc = 1;
-  char* qt_argv[] = {const_cast<char*>(program), nullptr};
+  // The window only draws one page, so it draws without OpenGL: the toolkit's scene in
+  // software and the engine's compositing on the processor. An OpenGL context, even an unused
+  // one, brings the whole graphics driver into the process (a software one under a virtual
+  // display), which is most of what the standby window would otherwise cost.
+  setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // The engine's start-up report (its init parameters and the like, some twenty lines each
+  // start) is not ours to pass on; QT_LOGGING_RULES still turns it back on.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.gl.warning=false"));
+
+  // The toolkit and the engine read switches from the command line; the program's own arguments
+  // are not theirs, only these engine switches are: no GPU work, one page process, and the
+  // engine's memory savings for small devices.
+  int qt_argc = 5;
+  char* qt_argv[] = {const_cast<char*>(program),
+                     const_cast<char*>("--disable-gpu"),
+                     const_cast<char*>("--renderer-process-limit=1"),
+                     const_cast<char*>("--enable-low-end-device-mode"),
+                     const_cast<char*>("--log-level=2"),
+                     nullptr};
   QApplication app(qt_argc, qt_argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorb-call"));
 
