@@ -58,6 +58,27 @@ void keep_standard_streams_private(int* in_fd) {
   }
 }
 
+// Lines the engine writes at every start that no logging switch turns off: the failed OpenGL
+// context it asks for although the window draws without one, the graphics back end it then
+// finds missing, and the sandbox note when running as root. Everything else goes through.
+QtMessageHandler g_previous_handler = nullptr;
+
+void drop_engine_chatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  static constexpr const char* kChatter[] = {
+      "QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled",
+      "No suitable graphics backend found",
+      "Sandboxing disabled by user.",
+  };
+  for (const char* line : kChatter) {
+    if (message.trimmed() == QLatin1String(line)) return;
+  }
+  if (g_previous_handler != nullptr) {
+    g_previous_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
 xcb_connection_t* qt_connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr ? x11->connection() : nullptr;
@@ -217,7 +238,8 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // The engine's start-up report (its init parameters and the like, some twenty lines each
   // start) is not ours to pass on; QT_LOGGING_RULES still turns it back on.
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.gl.warning=false"));
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  g_previous_handler = qInstallMessageHandler(drop_engine_chatter);
 
   // The toolkit and the engine read switches from the command line; the program's own arguments
   // are not theirs, only these engine switches are: no GPU work, one page process, and the
