@@ -61,6 +61,11 @@ std::expected<svc::ChildProcess, std::string> spawn_call_program(const std::file
   // The first line goes into the pipe before the program exists, so it is never anywhere but
   // in this process and the pipe. Both ends are still ours here: a line that did not fit whole
   // would block, so one longer than the pipe holds is refused.
+  // A line break inside would make the rest a line of its own, which the program would take for
+  // a control line.
+  if (first_line.find_first_of("\r\n") != std::string_view::npos) {
+    return std::unexpected(std::string("the call page address holds a line break"));
+  }
   std::string line(first_line);
   line += '\n';
   const int capacity = ::fcntl(in_write.get(), F_GETPIPE_SZ);

@@ -49,6 +49,7 @@ std::vector<std::string> call_program_arguments(const std::filesystem::path& pro
 
 // Starts the program with standard input and output piped and `first_line` already waiting on
 // its standard input; standard error is left as it is, and no other descriptor is inherited.
+// A first line that holds a line break, or is longer than the pipe holds, is refused.
 std::expected<svc::ChildProcess, std::string> spawn_call_program(const std::filesystem::path& program,
                                                                  const std::vector<std::string>& args,
                                                                  std::string_view first_line);

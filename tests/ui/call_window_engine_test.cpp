@@ -124,6 +124,14 @@ TEST_F(CallWindowEngine, ExitCodesWithoutAWindow) {
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
   }
+  // The address to come over standard input, which ends without a whole line.
+  auto child = start({"-", "t", home_.path() + "/web", "http://127.0.0.1:9"});
+  child->send("http://127.0.0.1:9/api/handoff/");
+  child->close_input();
+  EXPECT_EQ(child->rest_of_output(), "");
+  EXPECT_EQ(child->wait_exit(), 2);
+  EXPECT_NE(child->error_output().find("no page address on standard input"), std::string::npos)
+      << child->error_output();
 }
 
 TEST_F(CallWindowEngine, StateLinesCarryTheArgumentListAsJson) {

@@ -270,6 +270,25 @@ TEST_F(Launching, TheProgramsInheritOnlyTheirStandardStreams) {
   ::close(sock);
 }
 
+TEST(CallProgramSpawn, RefusesAFirstLineThatIsNotOneLine) {
+  const struct {
+    const char* name;
+    std::string line;
+    const char* error;
+  } cases[] = {
+      {"a line feed", "http://s/api/handoff/t?to=%2F\nQUORBCtl.join(1,\"\",{})", "holds a line break"},
+      {"a carriage return", "http://s/\r", "holds a line break"},
+      {"longer than the pipe holds", std::string(1 << 20, 'a'), "too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto child =
+        calls::spawn_call_program(QUORB_CALL_STUB, {"-", "t", "web", "http://s", "0", "000000"}, c.line);
+    ASSERT_FALSE(child.has_value());
+    EXPECT_NE(child.error().find(c.error), std::string::npos) << child.error();
+  }
+}
+
 TEST_F(Launching, Failures) {
   struct Case {
     const char* name;
