@@ -1,7 +1,8 @@
 #!/bin/bash
 # Start-up of the call window program: the time from its start to its first state line (the
 # page loaded and reported through the bridge), cold once and then warm, and the memory of its
-# whole process tree (the program and the engine's helpers) once the page has reported.
+# whole process tree (the program and the engine's helpers) once the page has reported, and
+# how many lines it wrote to standard error on the way.
 # Runs on a private X server with a local page; no sound server.
 #   bench/call_start.sh [path/to/quorb-call] [warm runs]
 set -euo pipefail
@@ -70,9 +71,13 @@ def memory(pids, key, name):
 
 def one_start():
     start = time.monotonic()
-    proc = subprocess.Popen([binary, origin + "/", "QUORB Chat", data, origin, "0", "161616"],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    errors = open(data + ".stderr", "w+b")
+    # The address over standard input, as the chat program hands it.
+    proc = subprocess.Popen([binary, "-", "QUORB Chat", data, origin, "0", "161616"],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors,
                             start_new_session=True)
+    proc.stdin.write((origin + "/\n").encode())
+    proc.stdin.flush()
     line = b""
     while not line.endswith(b"\n"):
         ready, _, _ = select.select([proc.stdout], [], [], 60)
@@ -89,7 +94,10 @@ def one_start():
     pss = memory(pids, "Pss", "smaps_rollup")
     os.killpg(proc.pid, signal.SIGKILL)
     proc.wait()
-    return elapsed, len(pids), rss, pss
+    errors.seek(0)
+    error_lines = errors.read().count(b"\n")
+    errors.close()
+    return elapsed, len(pids), rss, pss, error_lines
 
 cold = one_start()
 warm = [one_start() for _ in range(runs)]
@@ -99,4 +107,5 @@ print(f"first state line, warm: median {times[len(times) // 2] * 1000:.0f} ms, "
       f"min {times[0] * 1000:.0f} ms, max {times[-1] * 1000:.0f} ms over {runs} runs")
 last = warm[-1]
 print(f"process tree: {last[1]} processes, RSS sum {last[2] / 1024:.0f} MiB, PSS sum {last[3] / 1024:.0f} MiB")
+print(f"standard error: {last[4]} lines")
 PY

@@ -19,8 +19,14 @@ enum ExitCode : int {
   kExitEngineFailed = 4,
 };
 
+// A page address argument of "-": the address is standard input's first line. The chat program
+// hands the address this way because it holds the one-time hand-off token, and a command line
+// is readable by every local user.
+inline constexpr std::string_view kAddressFromInput = "-";
+inline constexpr std::size_t kLongestAddress = 64 * 1024;
+
 struct WindowArgs {
-  std::string page_url;  // "about:blank" when the argument was empty
+  std::string page_url;  // "about:blank" when the argument was empty; may be kAddressFromInput
   std::string title;
   std::string data_dir;
   std::string trusted_origin;

@@ -28,6 +28,20 @@ std::optional<std::string> control_script(std::string_view line) {
   return script;
 }
 
+std::optional<std::string> read_first_line(int fd, std::size_t limit) {
+  if (fd < 0) return std::nullopt;
+  std::string line;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') return line;
+    if (line.size() >= limit) return std::nullopt;
+    line += c;
+  }
+}
+
 void read_control_lines(int fd, const std::function<void(std::string)>& run) {
   if (fd < 0) return;
   LineSplitter splitter;

@@ -31,6 +31,11 @@ class LineSplitter {
 // nowhere.
 std::optional<std::string> control_script(std::string_view line);
 
+// The first line of fd without its line feed, read one byte at a time so that nothing after it
+// is taken from the stream: the control lines that follow are the reader thread's. None when the
+// input ends or fails first, or when the line grows longer than `limit` bytes.
+std::optional<std::string> read_first_line(int fd, std::size_t limit);
+
 // The body of the standard-input thread: reads fd in pieces of kReadSize bytes until the end or
 // an error and hands every accepted script to run, in order. A last line without a line feed is
 // dropped. Returns when the input ends; the caller's window stays.

@@ -12,8 +12,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -55,6 +58,27 @@ void keep_standard_streams_private(int* in_fd) {
   }
 }
 
+// Lines the engine writes at every start that no logging switch turns off: the failed OpenGL
+// context it asks for although the window draws without one, the graphics back end it then
+// finds missing, and the sandbox note when running as root. Everything else goes through.
+QtMessageHandler g_previous_handler = nullptr;
+
+void drop_engine_chatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  static constexpr const char* kChatter[] = {
+      "QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled",
+      "No suitable graphics backend found",
+      "Sandboxing disabled by user.",
+  };
+  for (const char* line : kChatter) {
+    if (message.trimmed() == QLatin1String(line)) return;
+  }
+  if (g_previous_handler != nullptr) {
+    g_previous_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
 xcb_connection_t* qt_connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr ? x11->connection() : nullptr;
@@ -62,8 +86,10 @@ xcb_connection_t* qt_connection() {
 
 class CallPage : public QWebEnginePage {
  public:
-  CallPage(QWebEngineProfile* profile, std::string trusted_origin, QObject* parent)
-      : QWebEnginePage(profile, parent), trusted_origin_(std::move(trusted_origin)) {
+  CallPage(QWebEngineProfile* profile, std::string trusted_origin, std::string secret, QObject* parent)
+      : QWebEnginePage(profile, parent),
+        trusted_origin_(std::move(trusted_origin)),
+        secret_(std::move(secret)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &CallPage::decide);
     // Without its page process the window is a dead call that still looks alive; ending lets the
     // chat program see that the call is gone.
@@ -81,8 +107,9 @@ class CallPage : public QWebEnginePage {
                                 const QString& sourceID) override {
     const QByteArray utf8 = message.toUtf8();
     const QByteArray source = sourceID.toUtf8();
-    const auto call = callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
-                                                   std::string_view(source.constData(), source.size()));
+    const auto call =
+        callwin::read_bridge_message(std::string_view(utf8.constData(), utf8.size()),
+                                     std::string_view(source.constData(), source.size()), secret_);
     if (!call) return;  // the page's own logging goes nowhere
     if (call->kind == callwin::BridgeCall::Ended) {
       QCoreApplication::exit(callwin::kExitOk);
@@ -106,6 +133,7 @@ class CallPage : public QWebEnginePage {
   }
 
   std::string trusted_origin_;
+  std::string secret_;
 };
 
 // Lives until the process ends, so the standard-input thread can always post to it.
@@ -202,12 +230,36 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);  // embedding and the window marks are X11's
 
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // The toolkit and the engine read switches from the command line; ours are not theirs.
-  int qt_argc = 1;
-  char* qt_argv[] = {const_cast<char*>(program), nullptr};
+  // The window only draws one page, so it draws without OpenGL: the toolkit's scene in
+  // software and the engine's compositing on the processor. An OpenGL context, even an unused
+  // one, brings the whole graphics driver into the process (a software one under a virtual
+  // display), which is most of what the standby window would otherwise cost.
+  setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // The engine's start-up report (its init parameters and the like, some twenty lines each
+  // start) is not ours to pass on; QT_LOGGING_RULES still turns it back on.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  g_previous_handler = qInstallMessageHandler(drop_engine_chatter);
+
+  // The toolkit and the engine read switches from the command line; the program's own arguments
+  // are not theirs, only these engine switches are: no GPU work, one page process, and the
+  // engine's memory savings for small devices.
+  int qt_argc = 5;
+  char* qt_argv[] = {const_cast<char*>(program),
+                     const_cast<char*>("--disable-gpu"),
+                     const_cast<char*>("--renderer-process-limit=1"),
+                     const_cast<char*>("--enable-low-end-device-mode"),
+                     const_cast<char*>("--log-level=2"),
+                     nullptr};
   QApplication app(qt_argc, qt_argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorb-call"));
+
+  // Made anew at each start and known only to the bridge script of the top document.
+  std::string secret = callwin::make_bridge_secret();
+  if (secret.empty()) {
+    std::fputs("quorb-call: cannot read the system's random source\n", stderr);
+    return callwin::kExitEngineFailed;
+  }
 
   auto* profile = new QWebEngineProfile(QStringLiteral("call"), &app);
   if (!args.data_dir.empty()) {
@@ -218,13 +270,13 @@ int run_window(const WindowArgs& args, const char* program, int in_fd) {
 
   QWebEngineScript bridge;
   bridge.setName(QString::fromUtf8(callwin::kBridgeScriptName.data(), callwin::kBridgeScriptName.size()));
-  bridge.setSourceCode(QString::fromStdString(callwin::bridge_script()));
+  bridge.setSourceCode(QString::fromStdString(callwin::bridge_script(secret)));
   bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
   bridge.setWorldId(QWebEngineScript::MainWorld);
   bridge.setRunsOnSubFrames(false);
 
   auto* view = new QWebEngineView;
-  auto* page = new CallPage(profile, args.trusted_origin, view);
+  auto* page = new CallPage(profile, args.trusted_origin, std::move(secret), view);
   page->scripts().insert(bridge);
   const QColor background =
       args.has_background
@@ -295,15 +347,24 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  // The hand-off token is good for one use; others on the machine need not read it from our
-  // command line.
+  // The chat program hands its address over standard input; one given on the command line may
+  // still hold a hand-off token, which others on the machine need not read there for long.
   if (argc > 1) callwin::wipe_handoff_token(argv[1]);
 
   int in_fd = -1;
   keep_standard_streams_private(&in_fd);
 
-  const auto invocation = callwin::parse_arguments(args);
+  auto invocation = callwin::parse_arguments(args);
   if (!invocation) return invocation.error();
   if (invocation->mode == callwin::Mode::Devices) return run_devices();
-  return run_window(invocation->window, argv[0], in_fd);
+  WindowArgs& window = invocation->window;
+  if (window.page_url == callwin::kAddressFromInput) {
+    auto address = callwin::read_first_line(in_fd, callwin::kLongestAddress);
+    if (!address) {
+      std::fputs("quorb-call: no page address on standard input\n", stderr);
+      return callwin::kExitUsage;
+    }
+    window.page_url = address->empty() ? "about:blank" : std::move(*address);
+  }
+  return run_window(window, argv[0], in_fd);
 }

@@ -17,15 +17,26 @@ namespace callwin {
 inline constexpr std::string_view kBridgeScriptName = "quorb-call-bridge";
 inline constexpr std::string_view kBridgeSource = "userscript:quorb-call-bridge";
 
-inline constexpr std::string_view kEndedTag = "\x01quorb-call:ended";
-inline constexpr std::string_view kStateTag = "\x01quorb-call:state ";
+// Every bridge message is kTagStart, the secret of this start, ':' and then "ended" or
+// "state " and the arguments. \x01 keeps them apart from anything a page logs.
+inline constexpr std::string_view kTagStart = "\x01quorb-call:";
+inline constexpr std::string_view kEndedWord = "ended";
+inline constexpr std::string_view kStateWord = "state ";
 
 // The page-side object the call page calls; this exact line is what pages rely on.
 inline constexpr std::string_view kAppObjectScript =
     "window.QUORBApp={ended:function(){window.quorb_ended()},state:function(s){window.quorb_state(s)}};";
 
-// The document-creation script: the two native functions, then the QUORBApp line.
-std::string bridge_script();
+// A new secret for one start of the program: 32 lower-case hex digits from the kernel's random
+// source, or an empty text when that cannot be read.
+std::string make_bridge_secret();
+
+// The document-creation script: the two native functions, which alone know the secret, then the
+// QUORBApp line. The secret is hex digits only.
+std::string bridge_script(std::string_view secret);
+
+// What the bridge logs for a call, as read_bridge_message expects it.
+std::string bridge_message_prefix(std::string_view secret);
 
 struct BridgeCall {
   enum Kind { Ended, State } kind;
@@ -33,10 +44,12 @@ struct BridgeCall {
 };
 
 // A console message from the page, read as a bridge call, or none when it is anything else.
-// Only messages that the bridge's own functions logged count: a frame of another origin inside
-// the page can log the same text, but not from the bridge script (which only the top document
-// gets), so it can neither end the call nor speak for the page.
-std::optional<BridgeCall> read_bridge_message(std::string_view message, std::string_view source);
+// The source name alone proves nothing (any script can name itself with a sourceURL comment), so
+// a message counts only when it also carries this start's secret. The secret is in the script
+// of the top document only (frames get no bridge) and lives in a closure the page cannot read,
+// so a frame of another origin can neither end the call nor speak for the page.
+std::optional<BridgeCall> read_bridge_message(std::string_view message, std::string_view source,
+                                              std::string_view secret);
 
 // "state " + the arguments + "\n".
 std::string state_line(std::string_view args_json);

@@ -43,25 +43,50 @@ std::string call_page_address(const std::string& base_url, const std::string& to
 }
 
 std::vector<std::string> call_program_arguments(const std::filesystem::path& program,
-                                                const std::string& address, const CallLaunch& launch,
-                                                const std::string& base_url) {
+                                                const CallLaunch& launch, const std::string& base_url) {
   const auto folder = program.parent_path();
   const auto web_data = folder.empty() ? std::filesystem::path("call-web") : folder / "call-web";
-  return {address, launch.title, web_data.string(), base_url, launch.main_window, launch.background};
+  return {"-", launch.title, web_data.string(), base_url, launch.main_window, launch.background};
 }
 
 std::expected<svc::ChildProcess, std::string> spawn_call_program(const std::filesystem::path& program,
-                                                                 const std::vector<std::string>& args) {
+                                                                 const std::vector<std::string>& args,
+                                                                 std::string_view first_line) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   svc::UniqueFd in_read(in[0]), in_write(in[1]);
   if (::pipe2(out, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   svc::UniqueFd out_read(out[0]), out_write(out[1]);
 
+  // The first line goes into the pipe before the program exists, so it is never anywhere but
+  // in this process and the pipe. Both ends are still ours here: a line that did not fit whole
+  // would block, so one longer than the pipe holds is refused.
+  // A line break inside would make the rest a line of its own, which the program would take for
+  // a control line.
+  if (first_line.find_first_of("\r\n") != std::string_view::npos) {
+    return std::unexpected(std::string("the call page address holds a line break"));
+  }
+  std::string line(first_line);
+  line += '\n';
+  const int capacity = ::fcntl(in_write.get(), F_GETPIPE_SZ);
+  if (capacity > 0 && line.size() > static_cast<std::size_t>(capacity)) {
+    return std::unexpected(std::string("the call page address is too long"));
+  }
+  for (std::size_t done = 0; done < line.size();) {
+    const ssize_t n = ::write(in_write.get(), line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected(os_error_text(n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
+  // Descriptors of this process that were opened without close-on-exec (by libraries, say)
+  // would stay open in the call program for as long as it runs: sockets to the service among
+  // them. It needs only its three standard streams.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::string program_text = program.string();
   std::vector<std::string> owned = args;
   std::vector<char*> argv;
@@ -96,7 +121,7 @@ void start_call(CallLaunch launch) {
     const auto address = call_page_address(base, token, launch);
     const auto program = call_helper_path();
     if (!program) return fail("couldn't start the call: " + program.error());
-    auto child = spawn_call_program(*program, call_program_arguments(*program, address, launch, base));
+    auto child = spawn_call_program(*program, call_program_arguments(*program, launch, base), address);
     if (!child) return fail("couldn't start the call: " + child.error());
     const pid_t pid = child->pid;
     spawn_detached([out = std::move(child->stdout_pipe), pid, events, repaint]() mutable {

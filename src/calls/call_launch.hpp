@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "service/api_client.hpp"
@@ -40,15 +41,18 @@ struct CallLaunch {
 std::string call_page_address(const std::string& base_url, const std::string& token,
                               const CallLaunch& launch);
 
-// The six arguments: page address, title, the web data folder beside the program, the trusted
-// origin, the parent window and the background colour.
+// The six arguments: "-" in place of the page address (which holds the one-time token and so
+// goes over standard input), title, the web data folder beside the program, the trusted origin,
+// the parent window and the background colour.
 std::vector<std::string> call_program_arguments(const std::filesystem::path& program,
-                                                const std::string& address, const CallLaunch& launch,
-                                                const std::string& base_url);
+                                                const CallLaunch& launch, const std::string& base_url);
 
-// Starts the program with standard input and output piped; standard error is left as it is.
+// Starts the program with standard input and output piped and `first_line` already waiting on
+// its standard input; standard error is left as it is, and no other descriptor is inherited.
+// A first line that holds a line break, or is longer than the pipe holds, is refused.
 std::expected<svc::ChildProcess, std::string> spawn_call_program(const std::filesystem::path& program,
-                                                                 const std::vector<std::string>& args);
+                                                                 const std::vector<std::string>& args,
+                                                                 std::string_view first_line);
 
 // The launching thread's body; posts CallHelperStarted or CallHelperFailed, then repaints.
 void start_call(CallLaunch launch);

@@ -120,6 +120,8 @@ std::expected<DeviceLists, std::string> list_audio_devices(const std::filesystem
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Only the three streams: nothing else of this process belongs in the listing program.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::string program_text = program.string();
   std::array<char*, 3> argv = {program_text.data(), const_cast<char*>("--devices"), nullptr};
   pid_t pid = 0;

@@ -2,7 +2,9 @@
 """A voice call end to end: the real quorb-chat, carrying the real call window program, under a
 private X server against the stand-in. The standby call window gets ready; answering a ringing
 direct call adopts it (the join line reaches the page, which joins with the stored mute); the
-stand-in ending the call makes the program drop it; at the end no call window process is left."""
+stand-in ending the call makes the program drop it; at the end no call window process is left.
+From its first instant the call program's command line holds no hand-off token, and it holds
+none of the chat program's sockets."""
 
 import argparse
 import json
@@ -11,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
@@ -54,6 +57,52 @@ def call_programs(folder):
     return found
 
 
+class CommandLineWatch:
+    """Reads the command line of every child of the chat program as soon as it is listed, until
+    stopped, and keeps those that show a hand-off address."""
+
+    def __init__(self, pid):
+        self.pid, self.looks, self.shown = pid, 0, []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        while not self.done.is_set():
+            try:
+                tasks = os.listdir(f"/proc/{self.pid}/task")
+            except OSError:
+                return
+            for task in tasks:
+                try:
+                    with open(f"/proc/{self.pid}/task/{task}/children") as f:
+                        children = f.read().split()
+                    for child in children:
+                        with open(f"/proc/{child}/cmdline", "rb") as f:
+                            line = f.read()
+                        self.looks += 1
+                        if b"/api/handoff/" in line:
+                            self.shown.append(line)
+                except OSError:
+                    continue
+            time.sleep(0.001)
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+
+def descriptor_targets(pid):
+    folder = f"/proc/{pid}/fd"
+    out = {}
+    for fd in os.listdir(folder):
+        try:
+            out[int(fd)] = os.readlink(f"{folder}/{fd}")
+        except OSError:
+            pass
+    return out
+
+
 def run(binary, work, server_script):
     xvfb, display = start_xvfb()
     server, base = start_server(server_script)
@@ -77,6 +126,7 @@ def run(binary, work, server_script):
         env.pop("QUORB_CALL_EXE", None)
         env.pop("LOCALAPPDATA", None)
         program = Program(binary, env)
+        watch = CommandLineWatch(program.proc.pid)
 
         # The pre-started call window loads the call page and reports it is ready.
         def ready_line():
@@ -89,6 +139,12 @@ def run(binary, work, server_script):
         written = os.listdir(program_folder)
         assert any(name.startswith("quorb-call-") and len(name) == 19 for name in written), written
         assert os.readlink(f"/proc/{standby_pid}/exe").startswith(program_folder + "/")
+        watch.stop()
+        assert watch.looks > 0 and not watch.shown, (watch.looks, watch.shown)
+        # The chat's sockets (its connections to the service among them) stay the chat's.
+        chat_sockets = {t for t in descriptor_targets(program.proc.pid).values() if t.startswith("socket:")}
+        inherited = {fd: t for fd, t in descriptor_targets(standby_pid).items() if t in chat_sockets}
+        assert chat_sockets and not inherited, (chat_sockets, inherited)
 
         # Noam calls: the card rings; its Join adopts the standby window.
         since = int(time.time() * 1000)

@@ -1,7 +1,9 @@
 """quorb-call against the stand-in service, the way the chat program starts it: a hand-off address
 into the stand-in's call page with the voice preferences, a private X server and a private sound
 server with null devices. The page joins, opens the devices named by the listing, follows control
-lines, and its end ends the program; the hand-off token does not show in the command line."""
+lines, and its end ends the program. The hand-off address comes over standard input, so the token
+never shows in the command line; a frame of another site inside the page, logging what the bridge
+logs, neither ends the call nor speaks for the page."""
 import argparse
 import os
 import select
@@ -117,19 +119,40 @@ def main():
         token = call(base, "POST", "/api/handoff", token=ann["token"])["token"]
         path = (f"/?appcall={voice}&apptheme=dark&applang=en&appembed=1&appmuted=false&appdeaf=false"
                 f"&appmic={quote(mic)}&appspk={quote(speaker)}&appnoise=true&appvol=1#/s/{gid}/{voice}")
+        # The frame's site differs from the page's: localhost against 127.0.0.1.
+        frame = base.replace("//127.0.0.1:", "//localhost:", 1) + "/_test/forged-frame"
+        path = path.replace("#", f"&apptestframe={quote(frame, safe='')}#", 1)
         address = f"{base}/api/handoff/{token}?to={quote_plus(path)}"
 
-        window = subprocess.Popen([args.binary, address, "Voice · Group", os.path.join(work, "call-web"), base, "0",
-                                   "161616"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        argv = [args.binary, "-", "Voice · Group", os.path.join(work, "call-web"), base, "0", "161616"]
+        window = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, start_new_session=True)
         started.append(window)
+        # From the first instant the process exists until well after start-up.
+        looks = 0
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            try:
+                with open(f"/proc/{window.pid}/cmdline", "rb") as f:
+                    shown = f.read()
+            except OSError:
+                break
+            looks += 1
+            if token.encode() in shown or b"/api/handoff/" in shown:
+                fail("the hand-off token shows in the command line: " + repr(shown))
+            if looks == 1:
+                window.stdin.write(address.encode() + b"\n")
+                window.stdin.flush()
+        if looks == 0 or shown.split(b"\0")[1] != b"-":
+            fail(f"command line not read, or not the chat program's form: {looks} {shown!r}")
+
         first = read_line(window)
         if first != 'state ["{\\"standby\\":false,\\"muted\\":false,\\"deaf\\":false}"]':
             fail("first state line: " + first)
-        with open(f"/proc/{window.pid}/cmdline", "rb") as f:
-            shown = f.read()
-        if token.encode() in shown or b"/api/handoff/" not in shown:
-            fail("the hand-off token shows in the command line: " + repr(shown))
+        wait_for("the forged frame", lambda: call(base, "GET", "/_test/forged-frame/said")["said"] > 0)
+        time.sleep(0.5)
+        if window.poll() is not None:
+            fail(f"a frame of another site ended the call (exit {window.returncode})")
 
         def in_call(key, value):
             def check():
@@ -145,8 +168,8 @@ def main():
         muted = 'state ["{\\"standby\\":false,\\"muted\\":true,\\"deaf\\":false}"]'
         for _ in range(20):
             line = read_line(window, 30)
-            if not line.startswith("state ["):
-                fail("not a state line: " + line)
+            if not line.startswith("state [") or "forged" in line:
+                fail("not a state line of the page: " + line)
             if line == muted:
                 break
         else:

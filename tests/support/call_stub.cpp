@@ -4,6 +4,9 @@
 //   QUORB_STUB_DEVICES  what "--devices" prints (default: one input, one output)
 //   QUORB_STUB_ARGS     a file that receives the arguments, one per line
 //   QUORB_STUB_LOG      a file that receives every standard-input line
+//   QUORB_STUB_FDS      a file that receives the program's open descriptors at its start, one
+//                       "N TARGET" a line
+// A page address of "-" is read from standard input's first line, as the real program does.
 // In call mode it answers like a page: "state" lines for a standby page, a join and mute,
 // and "echo " followed by each other line read. With a parent window and a display it puts a
 // child window of class "webview" with its process id under that parent.
@@ -11,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,11 +56,28 @@ void put_child_window(unsigned long parent) {
   // The connection stays open for the life of the process, so the window does too.
 }
 
+// What this process holds open, the directory being read excepted.
+void write_descriptors(const std::string& path) {
+  std::string out;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == ::dirfd(dir)) continue;
+      char target[512] = {};
+      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+      [[maybe_unused]] const auto n = ::readlink(link.c_str(), target, sizeof target - 1);
+      out += std::string(entry->d_name) + " " + target + "\n";
+    }
+    ::closedir(dir);
+  }
+  std::ofstream(path) << out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = env("QUORB_STUB_MODE");
   if (argc < 2) return 2;
+  if (const auto path = env("QUORB_STUB_FDS"); !path.empty()) write_descriptors(path);
   if (std::strcmp(argv[1], "--devices") == 0) {
     const char* devices = std::getenv("QUORB_STUB_DEVICES");
     const std::string out = devices ? devices : "in\tStub Mic\nout\tStub Speaker\n";
@@ -72,7 +93,12 @@ int main(int argc, char** argv) {
     std::ofstream args(path);
     for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
   }
-  const std::string address = argv[1];
+  std::string address = argv[1];
+  const auto log_path = env("QUORB_STUB_LOG");
+  if (address == "-") {
+    std::getline(std::cin, address);
+    if (!log_path.empty()) std::ofstream(log_path, std::ios::app) << address << '\n';
+  }
   if (argc >= 6 && std::strtoul(argv[5], nullptr, 10) != 0 && !env("DISPLAY").empty())
     put_child_window(std::strtoul(argv[5], nullptr, 10));
   if (address.find("appcall%3Dstandby") != std::string::npos) state(true, false, false);
@@ -85,7 +111,6 @@ int main(int argc, char** argv) {
 
   bool muted = false, deaf = false;
   std::string line;
-  const auto log_path = env("QUORB_STUB_LOG");
   while (std::getline(std::cin, line)) {
     if (!log_path.empty()) {
       std::ofstream log(log_path, std::ios::app);

@@ -124,6 +124,14 @@ TEST_F(CallWindowEngine, ExitCodesWithoutAWindow) {
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
   }
+  // The address to come over standard input, which ends without a whole line.
+  auto child = start({"-", "t", home_.path() + "/web", "http://127.0.0.1:9"});
+  child->send("http://127.0.0.1:9/api/handoff/");
+  child->close_input();
+  EXPECT_EQ(child->rest_of_output(), "");
+  EXPECT_EQ(child->wait_exit(), 2);
+  EXPECT_NE(child->error_output().find("no page address on standard input"), std::string::npos)
+      << child->error_output();
 }
 
 TEST_F(CallWindowEngine, StateLinesCarryTheArgumentListAsJson) {
@@ -257,12 +265,17 @@ TEST_F(CallWindowEngine, UsesTheDataFolderItIsGiven) {
 }
 
 TEST_F(CallWindowEngine, AFrameOfAnotherOriginCannotSpeakForThePage) {
-  // The frame, from another origin, logs what the bridge logs; only the top document's bridge
-  // functions reach standard output.
+  // The frame, from another origin, logs what the bridge logs, also from a script that names
+  // itself as the bridge script; only the top document's bridge functions reach standard output.
   const char* frame = R"html(<!doctype html><script>
     console.debug("\u0001quorb-call:state [\"forged\"]");
     console.debug("\u0001quorb-call:ended");
     try { window.quorb_state("from the frame's bridge"); } catch (e) {}
+    var forged = ['console.debug("\\u0001quorb-call:state [\\"named\\"]")',
+                  'console.debug("\\u0001quorb-call::state [\\"no secret\\"]")',
+                  'console.debug("\\u0001quorb-call:00000000000000000000000000000000:ended")',
+                  'console.debug("\\u0001quorb-call:ended")'];
+    forged.forEach(function (code) { eval(code + "\n//# sourceURL=userscript:quorb-call-bridge"); });
   </script>)html";
   std::string html = kPage;
   html.replace(html.find("<script>"), 8, "<iframe id=f></iframe><script>");

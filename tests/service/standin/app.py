@@ -36,6 +36,7 @@ def build_app(test_control: bool = False, school_domain: Optional[str] = None,
     app["recorder"] = recorder
     app["calls"] = calls.Calls(store, hub)
     app["updates"] = updates.UpdateOffer()
+    app["forged_frame"] = {"said": 0}
     for table in (api_account.routes, api_messages.routes, api_groups.routes, uploads.routes,
                   live.routes, calls.routes, updates.routes, pages.routes):
         app.add_routes(table)

@@ -251,6 +251,40 @@ async def calls(request: web.Request) -> web.Response:
     return ok({"calls": request.app["calls"].describe()})
 
 
+# A page of another origin for the call page's test frame (see "apptestframe" there): it logs
+# what the desktop call window's bridge logs, also from scripts that name themselves as the
+# bridge, and then says so here.
+FORGED_FRAME = r"""<!doctype html><meta charset="utf-8"><script>
+var forged = ['console.debug("\\u0001quorb-call:state [\\"forged\\"]")',
+              'console.debug("\\u0001quorb-call:ended")',
+              'console.debug("\\u0001quorb-call::state [\\"forged, no secret\\"]")',
+              'console.debug("\\u0001quorb-call:00000000000000000000000000000000:ended")'];
+forged.forEach(function (code) {
+  eval(code);
+  eval(code + "\n//# sourceURL=userscript:quorb-call-bridge");
+});
+try { window.quorb_state("forged through the frame's own bridge"); } catch (e) {}
+try { window.QUORBApp.ended(); } catch (e) {}
+fetch("/_test/forged-frame/said", {method: "POST"});
+</script>"""
+
+
+@routes.get("/_test/forged-frame")
+async def forged_frame(request: web.Request) -> web.Response:
+    return web.Response(text=FORGED_FRAME, content_type="text/html", charset="utf-8")
+
+
+@routes.post("/_test/forged-frame/said")
+async def forged_frame_said(request: web.Request) -> web.Response:
+    request.app["forged_frame"]["said"] += 1
+    return ok()
+
+
+@routes.get("/_test/forged-frame/said")
+async def forged_frame_count(request: web.Request) -> web.Response:
+    return ok({"said": request.app["forged_frame"]["said"]})
+
+
 @routes.post("/_test/calls/end")
 async def end_calls(request: web.Request) -> web.Response:
     body = await json_body(request)

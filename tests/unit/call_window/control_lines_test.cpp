@@ -104,6 +104,37 @@ TEST_F(ReaderPipe, LongLinesCrossTheReadSize) {
   EXPECT_EQ(read_until_end(), (Lines{"try{" + first + "}catch(e){}", "try{QUORBCtl.mute(true)}catch(e){}"}));
 }
 
+TEST_F(ReaderPipe, TheFirstLineIsTakenAloneAndTheControlLinesFollow) {
+  write_all("http://s/api/handoff/tok?to=%2F\nQUORBCtl.a()\n");
+  EXPECT_EQ(callwin::read_first_line(fds_[0], 4096), "http://s/api/handoff/tok?to=%2F");
+  EXPECT_EQ(read_until_end(), (Lines{"try{QUORBCtl.a()}catch(e){}"}));
+}
+
+TEST(FirstLine, EndsAndLimits) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::size_t limit;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"an empty line", "\n", 8, ""},
+      {"exactly the limit", "12345678\n", 8, "12345678"},
+      {"longer than the limit", "123456789\n", 8, std::nullopt},
+      {"the input ends inside the line", "http://s/", 64, std::nullopt},
+      {"no input at all", "", 64, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), ssize_t(c.input.size()));
+    close(fds[1]);
+    EXPECT_EQ(callwin::read_first_line(fds[0], c.limit), c.line);
+    close(fds[0]);
+  }
+  EXPECT_EQ(callwin::read_first_line(-1, 8), std::nullopt);
+}
+
 TEST(ControlReader, NoInputEndsAtOnce) {
   Lines got;
   callwin::read_control_lines(-1, [&](std::string s) { got.push_back(std::move(s)); });

@@ -92,7 +92,7 @@ TEST(WholeLines, AProgramThatExitsAtOnce) {
   const auto previous = std::signal(SIGPIPE, SIG_DFL);
   ::setenv("QUORB_STUB_MODE", "exit", 1);
   auto child =
-      calls::spawn_call_program(QUORB_CALL_STUB, {"about:blank", "t", "web", "http://x", "0", "000000"});
+      calls::spawn_call_program(QUORB_CALL_STUB, {"-", "t", "web", "http://x", "0", "000000"}, "about:blank");
   ::unsetenv("QUORB_STUB_MODE");
   ASSERT_TRUE(child.has_value()) << child.error();
   const pid_t pid = child->pid;
