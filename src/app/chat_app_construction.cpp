@@ -12,6 +12,7 @@
 #include "notify/tray_thread.hpp"
 #include "platform/autostart.hpp"
 #include "platform/user_folders.hpp"
+#include "service/debug_log.hpp"
 #include "ui/person_colors.hpp"
 
 namespace app {
@@ -35,6 +36,12 @@ bool DesktopHooks::autostart_enabled() {
 
 void DesktopHooks::set_autostart(bool on) {
   (void)platform::set_autostart(on, platform::program_path());
+}
+
+void DesktopHooks::refresh_autostart() {
+  if (auto done = platform::refresh_autostart(platform::program_path()); !done) {
+    svc::debug_log("autostart: " + done.error());
+  }
 }
 
 bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<std::string>& country,
@@ -117,7 +124,7 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
   // 14-18.
   app->start_session_check();
   app->desktop->remove_old_exe_at_start();
-  if (app->desktop->autostart_enabled()) app->desktop->set_autostart(true);
+  app->desktop->refresh_autostart();
   app->desktop->start_auto_update(app->events_tx, app->tray, app->tray_window, app->ui->repaint_request());
   if (!lang) app->workers->fetch_country(app->handles());
   return app;
