@@ -106,8 +106,11 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
 
   // 9-10.
   const bool tray_start = std::ranges::find(setup.args, std::string("--tray")) != setup.args.end();
-  // Hidden only to a tray item the desktop shows; without one the window stays up.
-  app->hide_countdown = tray_start && notify::tray_item_shown(app->tray) ? 3 : 0;
+  // Hidden only to a tray item the desktop shows; without one yet the window stays up while
+  // the frames wait a little for a tray.
+  const bool tray_shown = notify::tray_item_shown(app->tray);
+  app->hide_countdown = tray_start && tray_shown ? 3 : 0;
+  app->waiting_for_tray = tray_start && !tray_shown;
   const std::uint32_t pid = setup.process_id.value_or(static_cast<std::uint32_t>(::getpid()));
   app->guest_color = static_cast<std::int64_t>(pid % 12);
 
