@@ -167,6 +167,10 @@ struct FakeDesktopOptions {
   bool watcher = true;
   bool notifications = true;
   bool markup = false;
+  // The desktop portal's settings: "current" (with ReadOne) or "older" (Read only); none
+  // without. Its color-scheme: 0 no preference, 1 dark, 2 light.
+  std::optional<std::string> portal;
+  unsigned color_scheme = 0;
 };
 
 class FakeDesktop {
@@ -176,6 +180,10 @@ class FakeDesktop {
     if (!options.watcher) args.push_back("--no-watcher");
     if (!options.notifications) args.push_back("--no-notifications");
     if (options.markup) args.push_back("--markup");
+    if (options.portal) {
+      args.insert(args.end(),
+                  {"--portal", *options.portal, "--color-scheme", std::to_string(options.color_scheme)});
+    }
     process_.emplace(args, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
     ready_ = process_->line() == "ready";
   }
