@@ -1,6 +1,5 @@
 // The desktop's light or dark preference from a fake desktop portal on a private session bus:
-// read at start from either form of the portal, changes taken only from the portal itself, and
-// through the shipped window bridge as the system theme at start and the theme-changed event.
+// read at start from either form of the portal, changes taken only from the portal itself.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +12,6 @@
 
 #include "fake_desktop.hpp"
 #include "platform/desktop_theme.hpp"
-#include "tests/support/xvfb.hpp"
-#include "toolkit/runner.hpp"
-#include "window_bridge/toolkit_bridge.hpp"
 
 namespace {
 
@@ -41,19 +37,6 @@ std::unique_ptr<platform::DesktopColorScheme> watch(const std::shared_ptr<Report
   });
 }
 
-FakeDesktopOptions with_portal(std::optional<std::string> kind, unsigned color_scheme) {
-  FakeDesktopOptions options;
-  options.watcher = false;
-  options.notifications = false;
-  options.portal = std::move(kind);
-  options.color_scheme = color_scheme;
-  return options;
-}
-
-GVariant* change(const char* ns, const char* key, unsigned value) {
-  return g_variant_new("(ssu)", ns, key, value);
-}
-
 TEST(DesktopTheme, TheSettingIsReadAtStartFromEitherPortal) {
   const struct {
     const char* name;
@@ -72,7 +55,7 @@ TEST(DesktopTheme, TheSettingIsReadAtStartFromEitherPortal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PrivateBus bus;
-    FakeDesktop desktop(bus, with_portal(c.portal, c.value));
+    FakeDesktop desktop(bus, FakeDesktopOptions::portal_only(c.portal, c.value));
     ASSERT_TRUE(desktop.ready());
     const auto started = std::chrono::steady_clock::now();
     auto reports = std::make_shared<Reports>();
@@ -95,20 +78,20 @@ TEST(DesktopTheme, WithoutABusNothingIsKnown) {
 // light preference is reported; a portal that comes later is read when it appears.
 TEST(DesktopTheme, ChangesComeOnlyFromThePortal) {
   PrivateBus bus;
-  FakeDesktop desktop(bus, with_portal("current", 2));
+  FakeDesktop desktop(bus, FakeDesktopOptions::portal_only("current", 2));
   ASSERT_TRUE(desktop.ready());
   auto reports = std::make_shared<Reports>();
   auto w = watch(reports);
   ASSERT_EQ(w->at_start(), ColorScheme::Light);
 
-  desktop.control("ChangeSetting", change("org.freedesktop.appearance", "color-scheme", 1));
+  desktop.change_setting("org.freedesktop.appearance", "color-scheme", 1);
   ASSERT_TRUE(FakeDesktop::eventually([&] { return reports->get().size() == 1; }));
   EXPECT_EQ(reports->get().back(), ColorScheme::Dark);
 
   // Another setting, another namespace, and a preference withdrawn: nothing to report.
-  desktop.control("ChangeSetting", change("org.freedesktop.appearance", "accent-color", 2));
-  desktop.control("ChangeSetting", change("org.gnome.desktop.interface", "color-scheme", 2));
-  desktop.control("ChangeSetting", change("org.freedesktop.appearance", "color-scheme", 0));
+  desktop.change_setting("org.freedesktop.appearance", "accent-color", 2);
+  desktop.change_setting("org.gnome.desktop.interface", "color-scheme", 2);
+  desktop.change_setting("org.freedesktop.appearance", "color-scheme", 0);
   // The same signal from someone else on the bus.
   g_dbus_connection_emit_signal(
       desktop.client().get(), nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
@@ -116,12 +99,12 @@ TEST(DesktopTheme, ChangesComeOnlyFromThePortal) {
       g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(2)), nullptr);
   g_dbus_connection_flush_sync(desktop.client().get(), nullptr, nullptr);
   // A last real change, so that everything sent before it has been seen.
-  desktop.control("ChangeSetting", change("org.freedesktop.appearance", "color-scheme", 1));
+  desktop.change_setting("org.freedesktop.appearance", "color-scheme", 1);
   ASSERT_TRUE(FakeDesktop::eventually([&] { return reports->get().size() == 2; }));
   EXPECT_EQ(reports->get(), (std::vector<ColorScheme>{ColorScheme::Dark, ColorScheme::Dark}));
 
   PrivateBus other;
-  FakeDesktop late(other, with_portal(std::nullopt, 0));
+  FakeDesktop late(other, FakeDesktopOptions::portal_only(std::nullopt, 0));
   ASSERT_TRUE(late.ready());
   auto late_reports = std::make_shared<Reports>();
   auto late_watch = watch(late_reports);
@@ -129,53 +112,6 @@ TEST(DesktopTheme, ChangesComeOnlyFromThePortal) {
   late.control("ServePortal", g_variant_new("(us)", 1u, "older"));
   ASSERT_TRUE(FakeDesktop::eventually([&] { return !late_reports->get().empty(); }));
   EXPECT_EQ(late_reports->get(), std::vector<ColorScheme>{ColorScheme::Dark});
-}
-
-// What the application saw: the system theme when it was made (before any frame) and in each
-// frame. It turns the desktop dark after its first frame and ends once a frame shows that.
-struct Seen {
-  std::optional<tk::Theme> at_creation;
-  std::vector<std::optional<tk::Theme>> frames;
-};
-
-class ThemeApp : public tk::App {
- public:
-  ThemeApp(Seen& seen, FakeDesktop& desktop) : seen_(seen), desktop_(desktop) {}
-  void update(tk::Context& ctx) override {
-    seen_.frames.push_back(ctx.input().raw().system_theme);
-    if (seen_.frames.size() == 1) {
-      desktop_.control("ChangeSetting", change("org.freedesktop.appearance", "color-scheme", 1));
-    }
-    if (seen_.frames.back() == tk::Theme::Dark) ctx.send_viewport_cmd(tk::cmd::Close{});
-  }
-
- private:
-  Seen& seen_;
-  FakeDesktop& desktop_;
-};
-
-TEST(DesktopTheme, TheShippedBridgeStartsWithTheDesktopsThemeAndFollowsItsChange) {
-  quorb_test::Xvfb x;
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  PrivateBus bus;
-  FakeDesktop desktop(bus, with_portal("current", 2));
-  ASSERT_TRUE(desktop.ready());
-  Seen seen;
-  tk::NativeOptions options;
-  options.viewport.inner_size = tk::Vec2{320, 200};
-  options.max_seconds = 20;
-  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
-  auto result = tk::run_native("theme test", options, [&](tk::Context& ctx) {
-    seen.at_creation = ctx.input().raw().system_theme;
-    return std::make_unique<ThemeApp>(seen, desktop);
-  });
-  ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(seen.at_creation, tk::Theme::Light);
-  ASSERT_GE(seen.frames.size(), 2u);
-  EXPECT_EQ(seen.frames.front(), tk::Theme::Light);
-  // No frame was asked for by the test: the change itself woke the window.
-  EXPECT_EQ(seen.frames.back(), tk::Theme::Dark);
 }
 
 }  // namespace

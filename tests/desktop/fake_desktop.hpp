@@ -171,6 +171,16 @@ struct FakeDesktopOptions {
   // without. Its color-scheme: 0 no preference, 1 dark, 2 light.
   std::optional<std::string> portal;
   unsigned color_scheme = 0;
+
+  // The portal alone, no tray watcher or notification server.
+  static FakeDesktopOptions portal_only(std::optional<std::string> kind, unsigned color_scheme) {
+    FakeDesktopOptions options;
+    options.watcher = false;
+    options.notifications = false;
+    options.portal = std::move(kind);
+    options.color_scheme = color_scheme;
+    return options;
+  }
 };
 
 class FakeDesktop {
@@ -204,6 +214,10 @@ class FakeDesktop {
     return out;
   }
   nlohmann::json log() { return nlohmann::json::parse(control("Log")); }
+  // The portal's change signal for one setting, as the desktop's settings send it.
+  std::string change_setting(const char* ns, const char* key, unsigned value) {
+    return control("ChangeSetting", g_variant_new("(ssu)", ns, key, value));
+  }
   std::vector<nlohmann::json> calls(const std::string& name) {
     std::vector<nlohmann::json> out;
     for (const auto& entry : log()) {
