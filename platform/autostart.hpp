@@ -2,6 +2,8 @@
 
 // Start with the desktop session: an XDG autostart entry for this program, read by the tray
 // menu and refreshed by the application at start so it follows the program's current path.
+// The desktop's own settings may turn the entry off by editing it (Hidden=true,
+// X-GNOME-Autostart-enabled=false); such an entry counts as off and is never rewritten.
 
 #include <expected>
 #include <filesystem>
@@ -13,8 +15,15 @@ namespace platform {
 // else ~/.config/autostart/quorb-chat.desktop. Read from the environment at each call.
 std::filesystem::path autostart_file();
 
-// The entry is present (whatever it holds).
+// The entry exists, is a desktop entry, and neither Hidden=true nor
+// X-GNOME-Autostart-enabled=false turns it off.
 bool autostart_enabled();
+
+// What a start does with the entry: one that is on and whose Exec names another copy of this
+// program (same file name, another path) gets that path replaced, and nothing else of the file
+// changes (other keys, comments, the Exec arguments). Entries that are off, that start
+// something else (a wrapper such as env) or already name `program` are left untouched.
+std::expected<void, std::string> refresh_autostart(const std::filesystem::path& program);
 
 // On writes the entry for `program` started with --tray, whole (a temporary, then a rename);
 // off deletes it. A path that cannot be written into an entry is refused.

@@ -48,8 +48,9 @@ class TrayMarkerWindow {
 // The main window, found by its title among the top-level windows of the X display.
 bool show_main_window(const std::string& title);
 bool hide_main_window(const std::string& title);
-// True also when no such window exists.
-bool main_window_visible(const std::string& title);
+// True when the window exists and is withdrawn (hidden to the tray, or from outside); a
+// minimised window or one on another workspace is not hidden. Any thread.
+bool main_window_hidden(const std::string& title);
 
 // Waits until the process ends or the limit passes; returns at once when it cannot be watched
 // (already gone, unknown id).

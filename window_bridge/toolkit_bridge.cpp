@@ -1,6 +1,11 @@
 #include "window_bridge/toolkit_bridge.hpp"
 
+#include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
+
+#include "platform/desktop_theme.hpp"
 
 #include "toolkit/context.hpp"
 #include "toolkit/native_window.hpp"
@@ -27,6 +32,21 @@ class ContextQueries final : public ToolkitQueries {
   tk::Context& ctx_;
 };
 
+tk::Theme theme_of(platform::ColorScheme scheme) {
+  return scheme == platform::ColorScheme::Dark ? tk::Theme::Dark : tk::Theme::Light;
+}
+
+std::optional<tk::Theme> theme_of(std::optional<platform::ColorScheme> scheme) {
+  if (!scheme) return std::nullopt;
+  return theme_of(*scheme);
+}
+
+// The desktop's latest theme change, from the portal's thread to the next frame's input.
+struct ThemeInbox {
+  std::mutex mutex;
+  std::optional<tk::Theme> changed;
+};
+
 class SdlBridge final : public tk::WindowBridge {
  public:
   SdlBridge(tk::Context& ctx, std::unique_ptr<SdlWindow> window)
@@ -34,8 +54,20 @@ class SdlBridge final : public tk::WindowBridge {
         owned_window_(std::move(window)),
         window_(*owned_window_),
         queries_(std::make_shared<ContextQueries>(ctx)),
+        desktop_theme_(platform::DesktopColorScheme::start(
+            [inbox = theme_inbox_, handle = ctx.handle()](platform::ColorScheme scheme) {
+              {
+                std::lock_guard lock(inbox->mutex);
+                inbox->changed = theme_of(scheme);
+              }
+              handle.request_repaint();
+            })),
         state_(BridgeState::create(queries_, tk::kRootViewport, Clipboard::open_os_clipboard(),
-                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {}
+                                   static_cast<float>(window_.scale_factor()),
+                                   theme_of(desktop_theme_->at_start()), std::nullopt)) {
+    // The application is made before the first frame and asks for the system theme then.
+    ctx.input().set_system_theme(theme_of(desktop_theme_->at_start()));
+  }
 
   tk::EventOutcome translate_event(tk::NativeWindow&, const tk::NativeEvent& event) override {
     const PixelSize px = window_.inner_size();
@@ -50,6 +82,12 @@ class SdlBridge final : public tk::WindowBridge {
   }
 
   tk::RawInput collect_input(tk::NativeWindow&) override {
+    std::optional<tk::Theme> theme;
+    {
+      std::lock_guard lock(theme_inbox_->mutex);
+      theme = std::exchange(theme_inbox_->changed, std::nullopt);
+    }
+    if (theme) state_.translate_window_event(window_, ne::ThemeChanged{*theme});
     // Cut, copy and paste asked for by the last frame's commands, each at most once.
     for (RequestedAction a : actions_) {
       if (a == RequestedAction::Cut) state_.add_event(tk::ev::Cut{});
@@ -79,6 +117,9 @@ class SdlBridge final : public tk::WindowBridge {
   std::unique_ptr<SdlWindow> owned_window_;
   SdlWindow& window_;
   std::shared_ptr<ContextQueries> queries_;
+  std::shared_ptr<ThemeInbox> theme_inbox_ = std::make_shared<ThemeInbox>();
+  // Before the state, which is created with the theme read at start.
+  std::unique_ptr<platform::DesktopColorScheme> desktop_theme_;
   BridgeState state_;
   SdlEventTranslator translator_;
   std::set<RequestedAction> actions_;

@@ -127,9 +127,9 @@ bool hide_main_window(const std::string& title) {
   return true;
 }
 
-bool main_window_visible(const std::string& title) {
-  // Asked every frame: one connection for the process and the window remembered, searched
-  // again only when it has gone.
+bool main_window_hidden(const std::string& title) {
+  // Asked every frame and by the update thread: one connection for the process and the
+  // window remembered, searched again only when it has gone.
   static std::mutex mutex;
   // Never closed: at exit the X server may already be gone, and closing would then fail.
   static x11::Connection* connection = nullptr;
@@ -137,19 +137,19 @@ bool main_window_visible(const std::string& title) {
   static unsigned long cached_window = 0;
   std::lock_guard lock(mutex);
   if (!connection) connection = new x11::Connection;
-  if (!connection->ok()) return true;
+  if (!connection->ok()) return false;
   if (cached_title != title) {
     cached_title = title;
     cached_window = 0;
   }
   if (cached_window) {
-    if (auto mapped = x11::is_mapped(*connection, cached_window)) return *mapped;
+    if (const auto withdrawn = x11::is_withdrawn(*connection, cached_window)) return *withdrawn;
     cached_window = 0;
   }
-  auto w = x11::find_by_title(*connection, title);
-  if (!w) return true;
+  const auto w = x11::find_by_title(*connection, title);
+  if (!w) return false;
   cached_window = w->id;
-  return x11::is_mapped(*connection, w->id).value_or(true);
+  return x11::is_withdrawn(*connection, w->id).value_or(false);
 }
 
 bool single_instance_check(const InstanceIdentity& id) {

@@ -161,6 +161,31 @@ std::optional<bool> is_mapped(const Connection& c, unsigned long window) {
   return attrs.map_state != IsUnmapped;
 }
 
+std::optional<bool> is_withdrawn(const Connection& c, unsigned long window) {
+  // The ICCCM value of WM_STATE for an iconic window.
+  constexpr long kIconicState = 3;
+  if (!c.ok()) return std::nullopt;
+  Display* d = dpy(c);
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, window, &attrs)) return std::nullopt;
+  if (attrs.map_state != IsUnmapped) return false;
+  // Without a window manager there is no WM_STATE and an unmapped window is withdrawn.
+  const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(d, window, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == wm_state && format == 32 && count >= 1) {
+    iconic = reinterpret_cast<const long*>(data)[0] == kIconicState;
+  }
+  if (data) XFree(data);
+  return !iconic;
+}
+
 void show_and_activate(const Connection& c, unsigned long window) {
   if (!c.ok()) return;
   Display* d = dpy(c);

@@ -51,6 +51,10 @@ void set_input_focus(const Connection& c, unsigned long window);
 
 // Whether the window is mapped; nothing when it no longer exists.
 std::optional<bool> is_mapped(const Connection& c, unsigned long window);
+// Whether the window is withdrawn: unmapped, and not kept Iconic in WM_STATE by a window
+// manager (a minimised window and, for most window managers, one on another workspace are
+// unmapped too but still the user's). Nothing when the window no longer exists.
+std::optional<bool> is_withdrawn(const Connection& c, unsigned long window);
 void show_and_activate(const Connection& c, unsigned long window);
 void hide(const Connection& c, unsigned long window);
 

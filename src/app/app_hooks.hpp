@@ -61,6 +61,8 @@ class DesktopHooks {
   // The start-with-the-system entry, for the running program.
   virtual bool autostart_enabled();
   virtual void set_autostart(bool on);
+  // At start: an entry that is on follows the running program's path.
+  virtual void refresh_autostart();
   // The background update thread; it removes the tray icon of the window given before it ends
   // the process for an install.
   virtual void start_auto_update(svc::EventSender /*events*/, notify::TrayHandle /*tray*/,

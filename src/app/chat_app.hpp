@@ -70,6 +70,10 @@ struct PendingUpload {
 
 inline constexpr std::size_t kMaxPendingUploads = 10;
 inline constexpr const char* kBuildId = "2026.10.27-1019";
+// How long a tray start waits for a tray to show its item before it leaves the window up:
+// at login the panel often comes a moment after the programs it starts.
+inline constexpr std::chrono::seconds kTrayStartWait{10};
+inline constexpr std::chrono::milliseconds kTrayStartPoll{250};
 
 struct EmailCheckForm {
   std::string code;
@@ -291,6 +295,10 @@ class ChatApp {
   bool window_hidden = false;
   bool window_active = false;
   int hide_countdown = 0;
+  // A tray start whose item no tray showed yet: hidden once one does, until the deadline (set
+  // by the first frame).
+  bool waiting_for_tray = false;
+  std::optional<std::chrono::steady_clock::time_point> tray_wait_until;
   std::uint64_t frames = 0;
   bool tray_note_shown = false;
   std::optional<std::chrono::steady_clock::time_point> hidden_since;

@@ -12,6 +12,7 @@
 #include "notify/tray_thread.hpp"
 #include "platform/autostart.hpp"
 #include "platform/user_folders.hpp"
+#include "service/debug_log.hpp"
 #include "ui/person_colors.hpp"
 
 namespace app {
@@ -35,6 +36,12 @@ bool DesktopHooks::autostart_enabled() {
 
 void DesktopHooks::set_autostart(bool on) {
   (void)platform::set_autostart(on, platform::program_path());
+}
+
+void DesktopHooks::refresh_autostart() {
+  if (auto done = platform::refresh_autostart(platform::program_path()); !done) {
+    svc::debug_log("autostart: " + done.error());
+  }
 }
 
 bool decide_hebrew(const std::optional<std::string>& lang, const std::optional<std::string>& country,
@@ -99,8 +106,11 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
 
   // 9-10.
   const bool tray_start = std::ranges::find(setup.args, std::string("--tray")) != setup.args.end();
-  // Hidden only to a tray item the desktop shows; without one the window stays up.
-  app->hide_countdown = tray_start && notify::tray_item_shown(app->tray) ? 3 : 0;
+  // Hidden only to a tray item the desktop shows; without one yet the window stays up while
+  // the frames wait a little for a tray.
+  const bool tray_shown = notify::tray_item_shown(app->tray);
+  app->hide_countdown = tray_start && tray_shown ? 3 : 0;
+  app->waiting_for_tray = tray_start && !tray_shown;
   const std::uint32_t pid = setup.process_id.value_or(static_cast<std::uint32_t>(::getpid()));
   app->guest_color = static_cast<std::int64_t>(pid % 12);
 
@@ -117,7 +127,7 @@ std::unique_ptr<ChatApp> ChatApp::create(AppSetup setup) {
   // 14-18.
   app->start_session_check();
   app->desktop->remove_old_exe_at_start();
-  if (app->desktop->autostart_enabled()) app->desktop->set_autostart(true);
+  app->desktop->refresh_autostart();
   app->desktop->start_auto_update(app->events_tx, app->tray, app->tray_window, app->ui->repaint_request());
   if (!lang) app->workers->fetch_country(app->handles());
   return app;

@@ -28,7 +28,9 @@ class SystemDesktopHooks : public DesktopHooks, public std::enable_shared_from_t
       events.send(svc::AppEvent::UpdateReady{std::move(update)});
       repaint();
     };
-    hooks.window_hidden = [] { return !platform::main_window_visible(kMainWindowTitle); };
+    // The same answer as the window's own frames: only a window this program hid counts,
+    // never one the user minimised or left on another workspace.
+    hooks.window_hidden = [] { return platform::main_window_hidden(kMainWindowTitle); };
     hooks.call_running = [] { return notify::call_running.load(); };
     // The hooks live as long as the thread: it holds them until the process ends.
     hooks.install_hidden = [self = shared_from_this(), tray_window](const svc::StagedUpdate& update) {

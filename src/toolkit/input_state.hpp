@@ -25,6 +25,8 @@ struct PointerState {
 class InputState {
  public:
   const RawInput& raw() const { return raw_; }
+  // The system theme the window bridge was created with, for what runs before the first frame.
+  void set_system_theme(std::optional<Theme> theme) { raw_.system_theme = theme; }
   std::vector<Event>& events() { return raw_.events; }
   const std::vector<Event>& events() const { return raw_.events; }
 

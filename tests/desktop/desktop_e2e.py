@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real quorb-chat on a private X server and a private session bus with the fake desktop:
 closing a signed-in window hides it to a tray item the desktop shows and the item brings it
-back; with no tray shown closing ends the program and --tray keeps the window up."""
+back; with no tray shown closing ends the program and --tray keeps the window up, unless a tray
+comes within a short wait."""
 
 import argparse
 import ctypes
@@ -195,8 +196,27 @@ def case_no_tray_close_quits(binary, work, server_script):
         s.close()
 
 
+def case_late_tray_hides_a_tray_start(binary, work, server_script):
+    """At login the panel's watcher often comes a moment after the programs it starts."""
+    s = Session(work, server_script, watcher=False)
+    try:
+        s.start(binary, "--tray")
+        wait_for("the window", lambda: windows(s.display, visible_only=True))
+        time.sleep(1.0)
+        s.control("ServeWatcher")
+        wait_for("the tray item", lambda: s.control.calls("RegisterStatusNotifierItem"))
+        wait_for("the window to be hidden", lambda: not windows(s.display, visible_only=True), seconds=5)
+        assert windows(s.display), "the window is gone, not hidden"
+        assert s.program.poll() is None, "the program ended"
+        s.control("Activate")
+        wait_for("the window to come back", lambda: windows(s.display, visible_only=True))
+    finally:
+        s.close()
+
+
 CASES = {
     "close_hides_to_the_tray": case_close_hides_to_the_tray,
+    "late_tray_hides_a_tray_start": case_late_tray_hides_a_tray_start,
     "no_tray_close_quits": case_no_tray_close_quits,
 }
 

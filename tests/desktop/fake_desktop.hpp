@@ -167,6 +167,20 @@ struct FakeDesktopOptions {
   bool watcher = true;
   bool notifications = true;
   bool markup = false;
+  // The desktop portal's settings: "current" (with ReadOne) or "older" (Read only); none
+  // without. Its color-scheme: 0 no preference, 1 dark, 2 light.
+  std::optional<std::string> portal;
+  unsigned color_scheme = 0;
+
+  // The portal alone, no tray watcher or notification server.
+  static FakeDesktopOptions portal_only(std::optional<std::string> kind, unsigned color_scheme) {
+    FakeDesktopOptions options;
+    options.watcher = false;
+    options.notifications = false;
+    options.portal = std::move(kind);
+    options.color_scheme = color_scheme;
+    return options;
+  }
 };
 
 class FakeDesktop {
@@ -176,6 +190,10 @@ class FakeDesktop {
     if (!options.watcher) args.push_back("--no-watcher");
     if (!options.notifications) args.push_back("--no-notifications");
     if (options.markup) args.push_back("--markup");
+    if (options.portal) {
+      args.insert(args.end(),
+                  {"--portal", *options.portal, "--color-scheme", std::to_string(options.color_scheme)});
+    }
     process_.emplace(args, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
     ready_ = process_->line() == "ready";
   }
@@ -196,6 +214,10 @@ class FakeDesktop {
     return out;
   }
   nlohmann::json log() { return nlohmann::json::parse(control("Log")); }
+  // The portal's change signal for one setting, as the desktop's settings send it.
+  std::string change_setting(const char* ns, const char* key, unsigned value) {
+    return control("ChangeSetting", g_variant_new("(ssu)", ns, key, value));
+  }
   std::vector<nlohmann::json> calls(const std::string& name) {
     std::vector<nlohmann::json> out;
     for (const auto& entry : log()) {

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A small stand-in for a desktop session on a private bus: the StatusNotifierItem watcher and
-the notification server. It logs every call it gets and, through its control object, clicks
+"""A small stand-in for a desktop session on a private bus: the StatusNotifierItem watcher, the
+notification server and, when asked for, the desktop portal's appearance setting. It logs every call it gets and, through its control object, clicks
 balloons, the tray item and its menu entries the way a panel would.
 
 Started by the desktop tests with DBUS_SESSION_BUS_ADDRESS naming their private bus; prints
@@ -18,6 +18,9 @@ from gi.repository import GLib
 WATCHER = "org.kde.StatusNotifierWatcher"
 NOTIFICATIONS = "org.freedesktop.Notifications"
 CONTROL = "test.FakeDesktop"
+PORTAL = "org.freedesktop.portal.Desktop"
+SETTINGS = "org.freedesktop.portal.Settings"
+APPEARANCE = "org.freedesktop.appearance"
 
 
 def plain(value):
@@ -106,6 +109,36 @@ class Notifications(dbus.service.Object):
         pass
 
 
+class OlderPortal(dbus.service.Object):
+    """A portal from before ReadOne: Read answers with the value inside a second variant."""
+
+    def __init__(self, desktop, color_scheme):
+        super().__init__(desktop.bus, "/org/freedesktop/portal/desktop")
+        self.d = desktop
+        self.color_scheme = color_scheme
+
+    def value(self, namespace, key):
+        if namespace != APPEARANCE or key != "color-scheme":
+            raise dbus.exceptions.DBusException("no such setting", name="org.freedesktop.portal.Error.NotFound")
+        return dbus.UInt32(self.color_scheme, variant_level=1)
+
+    @dbus.service.method(SETTINGS, in_signature="ss", out_signature="v")
+    def Read(self, namespace, key):
+        self.d.log.append({"call": "Read", "namespace": str(namespace), "key": str(key)})
+        return dbus.UInt32(self.value(namespace, key), variant_level=2)
+
+    @dbus.service.signal(SETTINGS, signature="ssv")
+    def SettingChanged(self, namespace, key, value):
+        pass
+
+
+class Portal(OlderPortal):
+    @dbus.service.method(SETTINGS, in_signature="ss", out_signature="v")
+    def ReadOne(self, namespace, key):
+        self.d.log.append({"call": "ReadOne", "namespace": str(namespace), "key": str(key)})
+        return self.value(namespace, key)
+
+
 class Control(dbus.service.Object):
     """What a test asks the fake desktop to do; JSON comes back as text."""
 
@@ -159,6 +192,20 @@ class Control(dbus.service.Object):
         self.item("/MenuBar").Event(entry, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
                                     dbus_interface="com.canonical.dbusmenu", ignore_reply=True)
 
+    @dbus.service.method(CONTROL, in_signature="us", out_signature="")
+    def ServePortal(self, color_scheme, kind):
+        """Takes the portal's name now, a portal of the given kind ("current" or "older")."""
+        if not hasattr(self, "portal"):
+            self.portal_name = dbus.service.BusName(PORTAL, self.d.bus)
+            self.portal = (Portal if kind == "current" else OlderPortal)(self.d, int(color_scheme))
+
+    @dbus.service.method(CONTROL, in_signature="ssu", out_signature="")
+    def ChangeSetting(self, namespace, key, value):
+        """The portal's change signal, as a desktop's settings send it."""
+        if namespace == APPEARANCE and key == "color-scheme":
+            self.portal.color_scheme = int(value)
+        self.portal.SettingChanged(namespace, key, dbus.UInt32(value, variant_level=1))
+
     @dbus.service.method(CONTROL, in_signature="", out_signature="")
     def ServeWatcher(self):
         """Takes the watcher's name now (for a start without one)."""
@@ -172,6 +219,8 @@ def main():
     parser.add_argument("--no-watcher", action="store_true")
     parser.add_argument("--no-notifications", action="store_true")
     parser.add_argument("--markup", action="store_true")
+    parser.add_argument("--portal", choices=["current", "older"], help="serve the desktop portal's settings")
+    parser.add_argument("--color-scheme", type=int, default=0)
     args = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
@@ -184,6 +233,8 @@ def main():
     control = Control(desktop, notifications)
     if not args.no_watcher:
         control.ServeWatcher()
+    if args.portal:
+        control.ServePortal(args.color_scheme, args.portal)
     print("ready", flush=True)
     GLib.MainLoop().run()
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_hooks.hpp"
 #include "fake_desktop.hpp"
@@ -204,6 +205,12 @@ TEST_F(TrayDesktopTest, TheMenuFollowsTheLanguageAndTheAutostartEntry) {
   // A click reads the entry again and flips it.
   desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuAutostart));
   ASSERT_TRUE(FakeDesktop::eventually([] { return !platform::autostart_enabled(); }));
+  EXPECT_EQ(menu()["entries"][1]["toggle-state"], 0);
+  desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuAutostart));
+  ASSERT_TRUE(FakeDesktop::eventually([] { return platform::autostart_enabled(); }));
+
+  // Turned off in the desktop's own settings: no check mark, and a click turns it on again.
+  std::ofstream(platform::autostart_file(), std::ios::app) << "Hidden=true\n";
   EXPECT_EQ(menu()["entries"][1]["toggle-state"], 0);
   desktop.control("ClickMenu", g_variant_new("(i)", notify::kMenuAutostart));
   ASSERT_TRUE(FakeDesktop::eventually([] { return platform::autostart_enabled(); }));

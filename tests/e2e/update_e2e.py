@@ -6,7 +6,8 @@ replaced file.
 
 Two ways to the hidden window: closing the signed-in window to a tray item that a fake desktop
 shows (the window's own install), and a window hidden from outside with no tray at all (the
-update thread's install)."""
+update thread's install). Under a window manager a minimised window and one on another
+workspace get no install."""
 
 import argparse
 import hashlib
@@ -26,6 +27,8 @@ import standin  # noqa: E402
 from window_e2e import start_xvfb, wait_for, windows  # noqa: E402
 
 NEWER_BUILD = "2099.01.01-0000"
+# How often the update thread looks at the window.
+UPDATER_WAKE_SECONDS = 20
 DOWNLOAD_PATH = "/dl/quorb-chat"
 
 
@@ -176,9 +179,70 @@ def case_hidden_without_a_tray(binary, server_script, work):
         xvfb.wait()
 
 
+def start_openbox(display):
+    """The window manager, once it manages windows: one mapped before that may stay unmanaged."""
+    env = dict(os.environ, DISPLAY=display)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def managing():
+        run = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+        return "window id" in run.stdout
+
+    wait_for("the window manager", managing)
+    return wm
+
+
+def case_kept_while_minimised_or_away(binary, server_script, work):
+    """Under a window manager a minimised window and one on another workspace are unmapped as well;
+    neither is hidden, so the update thread installs nothing until the window is withdrawn."""
+    update = Update(binary, work)
+    xvfb, display = start_xvfb()
+    wm = start_openbox(display)
+    server, base = standin.start_server(server_script, 110, test_control=True)
+    x = dict(os.environ, DISPLAY=display)
+
+    def xdotool(*args):
+        subprocess.run(["xdotool", *args], env=x, check=True)
+
+    def still_running(what):
+        assert update.old.poll() is None, f"the program ended while {what}: {update.log()}"
+        assert not processes_running(update.program)[1:], f"a restart while {what}"
+
+    try:
+        update.offer(base)
+        update.start(dict(os.environ, DISPLAY=display, APPDATA=work, XDG_RUNTIME_DIR=work, **update.env(base)))
+        window = wait_for("the window", lambda: windows(display, visible_only=True))[0]
+        xdotool("windowminimize", window)
+        wait_for("the window to be minimised", lambda: not windows(display, visible_only=True))
+        # The thread looks at the window as soon as the update is staged.
+        wait_for("the staged update", lambda: os.path.exists(update.staged), seconds=40)
+        time.sleep(3.0)
+        still_running("minimised")
+
+        xdotool("windowactivate", window)
+        wait_for("the window to come back", lambda: windows(display, visible_only=True))
+        xdotool("set_desktop", "1")
+        wait_for("the window to be left behind", lambda: not windows(display, visible_only=True))
+        # One wake of the thread and a little more.
+        time.sleep(UPDATER_WAKE_SECONDS + 2)
+        still_running("on another workspace")
+
+        # Back, then withdrawn as hiding to the tray does: now the thread installs.
+        xdotool("set_desktop", "0")
+        wait_for("the window on its workspace", lambda: windows(display, visible_only=True))
+        xdotool("windowunmap", window)
+        update.check_restart(base)
+    finally:
+        update.stop()
+        for proc in (server, wm, xvfb):
+            proc.terminate()
+            proc.wait()
+
+
 CASES = {
     "closed_to_the_tray": case_closed_to_the_tray,
     "hidden_without_a_tray": case_hidden_without_a_tray,
+    "kept_while_minimised_or_away": case_kept_while_minimised_or_away,
 }
 
 

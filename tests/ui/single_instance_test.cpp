@@ -104,12 +104,12 @@ TEST_F(SingleInstance, TheSameBuildIsBroughtForwardAndThisStartEnds) {
   const auto id = identity("2026.10.27-1019");
   Stub first({"hold", id.tray_class, id.tray_title, id.lock_name, id.main_window_title});
   ASSERT_TRUE(first.ready()) << first.ready_line();
-  EXPECT_FALSE(platform::main_window_visible(id.main_window_title));
+  EXPECT_TRUE(platform::main_window_hidden(id.main_window_title));
   // A lock of its own, free: only the marker can make this start give way.
   auto mine = id;
   mine.lock_name = unique("free-lock");
   EXPECT_TRUE(platform::single_instance_check(mine));
-  EXPECT_TRUE(platform::main_window_visible(id.main_window_title));
+  EXPECT_FALSE(platform::main_window_hidden(id.main_window_title));
   EXPECT_FALSE(first.wait_end(100ms)) << "the running instance must stay";
 }
 

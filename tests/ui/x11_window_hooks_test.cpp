@@ -1,5 +1,5 @@
 // The main window's hidden state as the shipped hooks read it from a private X server: a
-// withdrawn window is hidden, a minimised one is not.
+// withdrawn window is hidden, a minimised one or one on another workspace is not.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -58,6 +58,18 @@ class X11WindowHooksTest : public testing::Test {
                     reinterpret_cast<const unsigned char*>(value), 2);
     XSync(d(), False);
   }
+  // What a pager asks of the window manager.
+  void switch_workspace(long number) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = DefaultRootWindow(d());
+    e.xclient.message_type = XInternAtom(d(), "_NET_CURRENT_DESKTOP", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = number;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d(), False);
+  }
   // Waits for what the window manager does in its own time.
   static bool eventually(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + 10s;
@@ -103,8 +115,8 @@ TEST_F(X11WindowHooksTest, HiddenMeansWithdrawnNotMinimised) {
   EXPECT_FALSE(hooks_->main_window_hidden());
 }
 
-// Through a real window manager: minimising keeps the window "not hidden", hiding it through
-// the hooks makes it hidden.
+// Through a real window manager: minimising and switching to another workspace keep the window
+// "not hidden", hiding it through the hooks makes it hidden.
 TEST_F(X11WindowHooksTest, MinimisedByTheWindowManagerIsNotHidden) {
   struct WindowManager {
     pid_t pid = ::fork();
@@ -151,10 +163,18 @@ TEST_F(X11WindowHooksTest, MinimisedByTheWindowManagerIsNotHidden) {
   ASSERT_TRUE(eventually([&] { return !viewable(); })) << "not minimised";
   EXPECT_FALSE(hooks_->main_window_hidden());
 
-  // Brought back as a second start does it, then hidden as closing to the tray does it.
+  // Brought back as a second start does it, then left behind on its workspace while the user
+  // switches to another: unmapped again, and still not hidden.
   ASSERT_TRUE(platform::show_main_window(app::kMainWindowTitle));
   ASSERT_TRUE(eventually(viewable)) << "not restored";
   EXPECT_FALSE(hooks_->main_window_hidden());
+  switch_workspace(1);
+  ASSERT_TRUE(eventually([&] { return !viewable(); })) << "still shown on the other workspace";
+  EXPECT_FALSE(hooks_->main_window_hidden());
+  switch_workspace(0);
+  ASSERT_TRUE(eventually(viewable)) << "not shown on its own workspace";
+
+  // Hidden as closing to the tray does it.
   hooks_->hide_main_window();
   EXPECT_TRUE(eventually([&] { return hooks_->main_window_hidden(); }));
 

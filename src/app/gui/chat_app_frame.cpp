@@ -99,11 +99,25 @@ void ChatApp::run_frame(tk::Context& ctx, std::optional<double> previous_cpu_sec
     ctx.send_viewport_cmd(tk::cmd::RequestUserAttention{tk::UserAttention::Critical});
   }
 
-  // 6. A tray start hides the window once, on its third frame.
+  // 6. A tray start hides the window once, on its third frame, or when a tray shows the item
+  // within the wait; after the wait the window stays up.
   frames += 1;
   if (hide_countdown != 0 && frames >= static_cast<std::uint64_t>(hide_countdown)) {
     hide_countdown = 0;
     window_hooks->hide_main_window();
+  }
+  if (waiting_for_tray) {
+    if (!tray_wait_until) tray_wait_until = now + kTrayStartWait;
+    if (notify::tray_item_shown(tray)) {
+      waiting_for_tray = false;
+      window_hidden = true;
+      window_hooks->hide_main_window();
+    } else if (now >= *tray_wait_until) {
+      waiting_for_tray = false;
+    } else {
+      // Nothing else wakes the window when the tray comes.
+      ctx.request_repaint_after(kTrayStartPoll);
+    }
   }
 
   // 7. A clicked balloon opens its conversation.

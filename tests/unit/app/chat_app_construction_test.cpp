@@ -8,17 +8,10 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST_F(ChatAppTest, StartsItsPartsInTheFixedOrder) {
-  desktop->autostart = true;
   make_app();
-  EXPECT_THAT(*log, ElementsAre("fonts", "picture-loaders", "os-language", "system-theme", "theme dark",
-                                "tray", "fetch_me", "clean-up", "autostart?", "autostart on", "update-thread",
-                                "fetch_country"));
-}
-
-TEST_F(ChatAppTest, AutostartIsRewrittenOnlyWhenPresent) {
-  make_app();
-  EXPECT_EQ(std::ranges::count(*log, "autostart on"), 0);
-  EXPECT_EQ(std::ranges::count(*log, "autostart?"), 1);
+  EXPECT_THAT(*log,
+              ElementsAre("fonts", "picture-loaders", "os-language", "system-theme", "theme dark", "tray",
+                          "fetch_me", "clean-up", "autostart refresh", "update-thread", "fetch_country"));
 }
 
 TEST_F(ChatAppTest, LanguageAtStartFromSettingCountryAndSystem) {

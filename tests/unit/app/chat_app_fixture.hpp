@@ -62,6 +62,7 @@ class RecordingDesktop : public app::DesktopHooks {
     return autostart;
   }
   void set_autostart(bool on) override { log_->push_back(on ? "autostart on" : "autostart off"); }
+  void refresh_autostart() override { log_->push_back("autostart refresh"); }
   void start_auto_update(svc::EventSender, notify::TrayHandle, std::optional<std::uintptr_t>,
                          std::function<void()>) override {
     log_->push_back("update-thread");

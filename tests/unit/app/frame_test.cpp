@@ -149,6 +149,51 @@ TEST_F(FrameTest, WithoutAShownTrayItemClosingQuitsAndATrayStartStaysVisible) {
   }
 }
 
+// A tray start without a shown tray item waits a little for a tray: at login the panel comes
+// after the programs. Hidden when the item is shown within the wait, up for good after it.
+TEST_F(FrameTest, ATrayStartHidesWhenATrayComesWithinTheWait) {
+  const struct {
+    const char* name;
+    std::optional<Clock::duration> tray_after;
+    bool hidden;
+  } cases[] = {
+      {"a tray after a second", std::chrono::seconds(1), true},
+      {"a tray at the last moment", app::kTrayStartWait - std::chrono::milliseconds(1), true},
+      {"a tray after the wait", app::kTrayStartWait, false},
+      {"no tray", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    *desktop->tray_shown = false;
+    auto& a = make_app({"quorb-chat", "--tray"});
+    use_test_clock(a);
+    window->hidden = false;
+    log->clear();
+    const auto start = now;
+    // The frames keep coming while the wait lasts, since nothing else reports the tray.
+    auto out = frame(a);
+    ASSERT_TRUE(out.repaint_after);
+    EXPECT_LE(*out.repaint_after, 0.25);
+    if (c.tray_after) {
+      now = start + *c.tray_after;
+      frame(a);
+      *desktop->tray_shown = true;
+    } else {
+      now = start + app::kTrayStartWait;
+    }
+    frame(a);
+    frame(a);
+    EXPECT_EQ(count(*log, "hide"), c.hidden ? 1 : 0);
+    EXPECT_FALSE(a.waiting_for_tray);
+    // Once decided, a tray that comes later hides nothing.
+    *desktop->tray_shown = true;
+    now += std::chrono::seconds(5);
+    frame(a);
+    EXPECT_EQ(count(*log, "hide"), c.hidden ? 1 : 0);
+    now = Clock::time_point(std::chrono::hours(100));
+  }
+}
+
 TEST_F(FrameTest, RingStopsAfterThirtySeconds) {
   struct Case {
     const char* name;

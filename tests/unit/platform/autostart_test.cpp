@@ -1,6 +1,7 @@
 #include "platform/autostart.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -146,6 +147,87 @@ TEST_F(AutostartTest, OnOffAndRefreshFollowTheFile) {
   EXPECT_EQ(files, 1u);
   ASSERT_TRUE(platform::set_autostart(false, "/srv/moved/quorb-chat").has_value());
   EXPECT_FALSE(platform::autostart_enabled());
+}
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Entries as a desktop's settings or a person may leave them: whether they count as on, and
+// what a start of the program, moved to another folder, makes of them. "NEW" in `after` stands
+// for the moved program's path; no `after` means the file must stay exactly as it was.
+TEST_F(AutostartTest, TheDesktopsOwnSwitchIsReadAndOnlyTheProgramPathIsRefreshed) {
+  const std::string ours =
+      "[Desktop Entry]\nType=Application\nName=QUORB Chat\nExec=\"/old/place/quorb-chat\" --tray\n";
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    bool on;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"as written by the program", ours, true,
+       "[Desktop Entry]\nType=Application\nName=QUORB Chat\nExec=\"NEW\" --tray\n"},
+      {"absent", std::nullopt, false, std::nullopt},
+      {"Hidden=true", ours + "Hidden=true\n", false, std::nullopt},
+      {"Hidden with blanks around =", ours + "Hidden = true\n", false, std::nullopt},
+      {"X-GNOME-Autostart-enabled=false", ours + "X-GNOME-Autostart-enabled=false\n", false, std::nullopt},
+      {"Hidden=false keeps it on", ours + "Hidden=false\n", true,
+       "[Desktop Entry]\nType=Application\nName=QUORB Chat\nExec=\"NEW\" --tray\nHidden=false\n"},
+      {"a localised Hidden is another key", ours + "Hidden[de]=true\n", true,
+       "[Desktop Entry]\nType=Application\nName=QUORB Chat\nExec=\"NEW\" --tray\nHidden[de]=true\n"},
+      {"Hidden in another group does not count", ours + "[Desktop Action x]\nHidden=true\n", true,
+       "[Desktop Entry]\nType=Application\nName=QUORB Chat\nExec=\"NEW\" --tray\n[Desktop Action x]\n"
+       "Hidden=true\n"},
+      {"hand-edited Exec keeps its arguments and the rest of the file",
+       "# mine\n[Desktop Entry]\nName[he]=x\nExec = /old/place/quorb-chat --tray "
+       "--lang\\s%%he\nType=Application",
+       true, "# mine\n[Desktop Entry]\nName[he]=x\nExec = \"NEW\" --tray --lang\\s%%he\nType=Application"},
+      {"a wrapper is not ours to replace",
+       "[Desktop Entry]\nType=Application\nExec=env GDK_SCALE=2 /old/place/quorb-chat --tray\n", true,
+       std::nullopt},
+      {"another program", "[Desktop Entry]\nType=Application\nExec=\"/old/place/other\" --tray\n", true,
+       std::nullopt},
+      {"a quote never closed", "[Desktop Entry]\nType=Application\nExec=\"/old/place/quorb-chat --tray\n",
+       true, std::nullopt},
+      {"no Exec", "[Desktop Entry]\nType=Application\n", true, std::nullopt},
+      {"not a desktop entry", "Exec=/old/place/quorb-chat\n", false, std::nullopt},
+  };
+  EnvVar xdg("XDG_CONFIG_HOME", root_.string());
+  const fs::path program = root_ / "new place" / "quorb-chat";
+  const fs::path file = platform::autostart_file();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    if (c.before) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << *c.before;
+    }
+    EXPECT_EQ(platform::autostart_enabled(), c.on);
+    ASSERT_TRUE(platform::refresh_autostart(program).has_value());
+    if (!c.before) {
+      EXPECT_FALSE(fs::exists(file));
+      continue;
+    }
+    std::string want = c.after.value_or(*c.before);
+    if (const auto at = want.find("NEW"); at != std::string::npos) want.replace(at, 3, program.string());
+    EXPECT_EQ(read_all(file), want);
+    EXPECT_EQ(platform::autostart_enabled(), c.on);
+    if (c.after && !exec_value_of(file).empty()) {
+      EXPECT_EQ(parse_exec(exec_value_of(file)).front(), program.string());
+    }
+  }
+  // The same program again: nothing to do, the file is not even replaced.
+  std::ofstream(file, std::ios::binary) << ours;
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(platform::refresh_autostart("/old/place/quorb-chat").has_value());
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(read_all(file), ours);
 }
 
 TEST_F(AutostartTest, PathsAnEntryCannotHoldAreRefusedAndNothingIsWritten) {
