@@ -75,15 +75,18 @@ TEST(ArrowSwap, OnlyInAFocusedRightToLeftLine) {
 TEST(TextField, TheLeftArrowMovesLeftOnTheScreenInHebrew) {
   struct Case {
     std::string text;
+    bool password;
     std::size_t after;  // cursor index after Left from index 2
   };
-  for (const Case& c : {Case{kHebrew, 3}, Case{"hello world", 1}}) {
-    SCOPED_TRACE(c.text);
+  // A masked field shows its bullets left to right, so there Left goes back in the text.
+  for (const Case& c : {Case{kHebrew, false, 3}, Case{"hello world", false, 1}, Case{kHebrew, true, 1},
+                        Case{"hello world", true, 1}}) {
+    SCOPED_TRACE(c.text + (c.password ? " (password)" : ""));
     Frames f;
     std::string text = c.text;
     const tk::Id id = ui::WidgetKey("name").id();
     auto draw = [&](tk::Ui& ui) {
-      ui::bidi_text_field(ui, kField, text, "Your name", f.palette(), false, "name");
+      ui::bidi_text_field(ui, kField, text, "Your name", f.palette(), c.password, "name");
     };
     f.frame_ui(draw);
     with_cursor(2).store(f.ctx().text_edit_memory(), id);
