@@ -140,8 +140,13 @@ TEST_F(HebrewText, AGreetingHoldingAParagraphSeparatorIsStillDrawn) {
     a.me->name = std::string("נועה") + separator + "כהן";
     a.selection = app::Selection::home();
     show(a);
-    EXPECT_GE(painted_containing("העונ"), 1u) << "the first name, in display order";
-    EXPECT_GE(painted_containing("ןהכ"), 1u) << "the family name, in display order";
+    // The greeting's rows, told apart from the name elsewhere by their size.
+    std::string greeting;
+    for (const auto& t : frames.record().texts()) {
+      if (t.font.size == 38.0f) greeting += t.text + "|";
+    }
+    EXPECT_NE(greeting.find("העונ"), std::string::npos) << "the first name, in display order: " << greeting;
+    EXPECT_NE(greeting.find("ןהכ"), std::string::npos) << "the family name, in display order: " << greeting;
   }
 }
 
