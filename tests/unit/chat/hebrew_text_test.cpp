@@ -211,4 +211,33 @@ TEST_F(HebrewText, ALongFlashStaysInsideTheWindow) {
   }
 }
 
+TEST_F(HebrewText, TheArrowsOfAPasswordFieldKeepTheirDirection) {
+  // The sign-in form's password: its bullets run left to right, so Left goes back in the text
+  // however the letters typed would read.
+  struct Case {
+    bool hebrew;
+    std::string typed, after;  // the password once Left is pressed and "x" typed
+  } cases[] = {
+      {true, "אבג", "אבxג"},
+      {false, "אבג", "אבxג"},
+      {true, "abc", "abxc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto& a = make_app();
+    i18n::set_ui_hebrew(c.hebrew);
+    a.checking_session = false;
+    run(a);
+    ASSERT_TRUE(click(a, ui::WidgetKey("acct-pass")));
+    frames.type(c.typed);
+    run(a);
+    frames.key(tk::Key::ArrowLeft);
+    frames.key(tk::Key::ArrowLeft, false);
+    run(a);
+    frames.type("x");
+    run(a);
+    EXPECT_EQ(a.account_password, c.after);
+  }
+}
+
 }  // namespace
