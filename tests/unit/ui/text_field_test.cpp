@@ -211,4 +211,33 @@ TEST(TranslatedGalleys, TruncationAndLayoutChoice) {
   EXPECT_EQ(plain->rows.size(), 2u) << "a line break still starts a row";
 }
 
+TEST(TranslatedGalleys, RightToLeftTextIsCutAtItsEndInReadingOrder) {
+  tk::Context ctx;
+  theme::set_fonts(ctx);
+  const tk::FontId font = tk::FontId::proportional(14);
+  std::string long_hebrew;
+  for (int i = 0; i < 20; ++i) long_hebrew += kHebrew + " ";
+  struct Case {
+    const char* name;
+    std::string text;
+    float width;
+    bool cut;
+    std::string ends_with;  // display order: the reading start stands at the right end
+  } cases[] = {
+      {"fits", kHebrew, 300, false, bidi::to_visual(kHebrew)},
+      {"too long", long_hebrew, 120, true, "\xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9"},
+      {"a second line is cut off", kHebrew + "\n" + kHebrew, 300, true, bidi::to_visual(kHebrew)},
+      {"nothing fits but the ellipsis", long_hebrew, 4, true, "\xe2\x80\xa6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto g = ui::visual_truncated_galley(ctx.fonts(), c.text, font, tk::Color32::kWhite, c.width);
+    ASSERT_EQ(g->rows.size(), 1u);
+    EXPECT_LE(g->size().x, std::max(c.width, 10.0f) + 0.5f);
+    EXPECT_EQ(g->elided, c.cut);
+    EXPECT_EQ(g->text().starts_with("\xe2\x80\xa6"), c.cut) << g->text();
+    EXPECT_TRUE(g->text().ends_with(c.ends_with)) << g->text();
+  }
+}
+
 }  // namespace
