@@ -52,12 +52,13 @@ Galley visual_truncated_galley(tk::Fonts& fonts, std::string_view text, const tk
   // text, which is read from the right. So the text is cut in reading order, keeping its start,
   // with "…" where it stops, and only then put in display order.
   const std::string_view line = text.substr(0, std::min(text.find('\n'), text.size()));
-  auto shown = [&](std::string logical) {
-    return fonts.layout(tk::LayoutJob::simple_singleline(bidi::to_visual(logical), font, color));
+  auto shown = [&](std::string_view reading) {
+    return fonts.layout(tk::LayoutJob::simple_singleline(bidi::to_visual(reading), font, color));
   };
-  if (line.size() == text.size()) {
-    if (auto whole = shown(std::string(line)); whole->size().x <= max_width) return whole;
-  }
+  // A character's advance does not depend on where display order puts it, so what fits is
+  // measured on the reading-order layout.
+  const auto logical = fonts.layout(tk::LayoutJob::simple_singleline(std::string(line), font, color));
+  if (line.size() == text.size() && logical->size().x <= max_width) return shown(line);
   const bidi::CharOffsets offsets = bidi::char_offsets(line);
   auto cut_at = [&](std::size_t chars) {
     const std::string_view head = line.substr(0, offsets[chars]);
@@ -66,19 +67,17 @@ Galley visual_truncated_galley(tk::Fonts& fonts, std::string_view text, const tk
     out += "\u2026";
     return out;
   };
-  // The longest start that fits with its "…"; none fits and "…" stands alone.
-  std::size_t lo = 0, hi = offsets.size() - 1;
-  Galley best = shown(cut_at(0));
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo + 1) / 2;
-    auto g = shown(cut_at(mid));
-    if (g->size().x <= max_width) {
-      lo = mid;
-      best = std::move(g);
-    } else {
-      hi = mid - 1;
-    }
+  // The longest start that fits with its "…".
+  const float ellipsis = fonts.layout(tk::LayoutJob::simple_singleline("\u2026", font, color))->size().x;
+  std::size_t keep = 0;
+  if (!logical->rows.empty()) {
+    const auto& glyphs = logical->rows.front().glyphs;
+    const std::size_t chars = std::min(glyphs.size(), offsets.size() - 1);
+    while (keep < chars && glyphs[keep].max_x() + ellipsis <= max_width) ++keep;
   }
+  // Kerning across the new neighbours may still push it over; then one character fewer.
+  Galley best = shown(cut_at(keep));
+  while (keep > 0 && best->size().x > max_width) best = shown(cut_at(--keep));
   auto cut = std::make_shared<tk::Galley>(*best);
   cut->elided = true;
   return cut;
