@@ -268,7 +268,8 @@ Helpers base_helpers() {
       {"translated_visual", 1, 0},
       {"translated_visual_text", 1, 0},
       {"translate_to_string", 1, 0},
-      {"set_flash", 1, 0},  // shown translated by the flash line
+      {"set_flash", 1, 0},         // shown translated by the flash line
+      {"start_api_action", 5, 3},  // its success text, shown by the flash line
       {"translated_galley", 4, 1},
       {"translated_galley_string", 4, 1},
       {"translated_galley_cloned", 4, 1},
@@ -351,6 +352,25 @@ bool mentions(const std::vector<Token>& t, Range arg, std::string_view name) {
   return false;
 }
 
+// The text of each styled paragraph piece written as {text, tk::TextFormat...} in the range.
+std::vector<Range> piece_texts(const std::vector<Token>& t, Range range) {
+  std::vector<Range> out;
+  for (std::size_t i = range.first; i < range.second; ++i) {
+    if (!is(t[i], "{")) continue;
+    const std::size_t end = past_match(t, i) - 1;
+    int depth = 0;
+    for (std::size_t k = i + 1; k + 4 < end; ++k) {
+      if (opens(t[k])) ++depth;
+      if (closes(t[k])) --depth;
+      if (depth == 0 && is(t[k], ",")) {
+        if (ident(t[k + 1], "tk") && ident(t[k + 4], "TextFormat") && k > i + 1) out.emplace_back(i + 1, k);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 struct SourceFile {
   std::string path;
   std::vector<Token> tokens;
@@ -360,30 +380,56 @@ struct SourceFile {
 // Grows the table by every function that passes one of its parameters on as a text to
 // translate, until nothing more is found.
 void add_wrappers(const std::vector<SourceFile>& files, Helpers& helpers) {
+  // What each definition's body calls, and the texts of the pieces it builds; where a parameter
+  // goes does not change while the table grows.
+  struct Body {
+    const SourceFile* file;
+    Definition def;
+    std::vector<std::pair<std::string_view, std::vector<Range>>> calls;
+    std::vector<Range> pieces;
+  };
+  std::vector<Body> bodies;
+  for (const auto& f : files) {
+    for (auto& d : definitions(f.tokens)) {
+      Body b{&f, std::move(d), {}, {}};
+      const auto& t = f.tokens;
+      for (std::size_t i = b.def.body.first; i + 1 < b.def.body.second; ++i) {
+        if (t[i].kind == Token::Ident && is(t[i + 1], "("))
+          b.calls.emplace_back(t[i].text, arguments(t, i + 1));
+      }
+      if (f.pieces) b.pieces = piece_texts(t, b.def.body);
+      bodies.push_back(std::move(b));
+    }
+  }
   for (bool grew = true; grew;) {
     grew = false;
-    for (const auto& f : files) {
-      for (const auto& d : definitions(f.tokens)) {
-        std::set<std::size_t> texts;
-        for (const Call& c : calls_in(f.tokens, d.body, helpers)) {
-          for (const std::size_t a : c.helper->text_args) {
-            if (a >= c.args.size()) continue;
-            for (std::size_t p = 0; p < d.params.size(); ++p) {
-              if (!d.params[p].empty() && mentions(f.tokens, c.args[a], d.params[p])) texts.insert(p);
-            }
-          }
+    for (const auto& b : bodies) {
+      const auto& t = b.file->tokens;
+      const auto& params = b.def.params;
+      std::set<std::size_t> texts;
+      auto note = [&](Range arg) {
+        for (std::size_t p = 0; p < params.size(); ++p) {
+          if (!params[p].empty() && mentions(t, arg, params[p])) texts.insert(p);
         }
-        if (texts.empty()) continue;
-        auto& list = helpers[d.name];
-        const auto same =
-            std::ranges::find_if(list, [&](const Helper& h) { return h.params == d.params.size(); });
-        if (same == list.end()) {
-          list.push_back({d.params.size(), d.required, texts});
-          grew = true;
-        } else if (!std::ranges::includes(same->text_args, texts)) {
-          same->text_args.insert(texts.begin(), texts.end());
-          grew = true;
+      };
+      for (const auto& [name, args] : b.calls) {
+        const Helper* h = helper_for(helpers, name, args.size());
+        if (!h) continue;
+        for (const std::size_t a : h->text_args) {
+          if (a < args.size()) note(args[a]);
         }
+      }
+      for (const Range& piece : b.pieces) note(piece);
+      if (texts.empty()) continue;
+      auto& list = helpers[b.def.name];
+      const auto same =
+          std::ranges::find_if(list, [&](const Helper& h) { return h.params == params.size(); });
+      if (same == list.end()) {
+        list.push_back({params.size(), b.def.required, texts});
+        grew = true;
+      } else if (!std::ranges::includes(same->text_args, texts)) {
+        same->text_args.insert(texts.begin(), texts.end());
+        grew = true;
       }
     }
   }
@@ -472,38 +518,36 @@ std::vector<std::string> texts_of(const std::vector<Found>& found) {
 }
 
 TEST(InterfaceTexts, TheScanFindsTheTextsHandedToTranslation) {
-  const std::string helpers = R"cpp(
-#include "ui/styled_paragraph.hpp"
+  const std::string helpers = R"src(
+    #include "ui/styled_paragraph.hpp"
     // A wrapper passes its label on; the id is not translated.
     bool pill(tk::Ui& ui, std::string_view id, std::string_view label, bool on = true) {
       return draw(ui, id, ui::translated_galley(ui.ctx().fonts(), std::string(label), font, c));
     }
     /* One more level. */
-    void pill_row(tk::Ui& ui, std::string_view caption) {
-      pill(ui, "row", caption);
+    void pill_row(tk::Ui& ui, std::string_view caption) { pill(ui, "row", caption); }
+    std::vector<ui::StyledPiece> pieces() { return {{"Lead. ", tk::TextFormat::simple(f, c)}, {"link", link}}; }
+    void note(tk::Ui& ui, std::string_view id, std::string_view lead) {
+      paint(ui, id, {{std::string(lead), tk::TextFormat::simple(f, c)}});
     }
-    std::vector<ui::StyledPiece> pieces() {
-      return {{"Lead. ", tk::TextFormat::simple(f, c)}, {"link", link}};
-    }
-  )cpp";
-  const std::string calls = R"cpp(
+  )src";
+  const std::string calls = R"src(
     // translate("in a comment")
     a = i18n::translate(kind == "ban" ? "Ban" : "Kick") + " " + name;
-    b = ui::translated_galley(fonts,
-                              "two "
-                              "parts",
-                              font(ctx, "medium", 13), c);
+    b = ui::translated_galley(fonts, "two " "parts", font(ctx, "medium", 13), c);
     c = richtext::translated_visual(u8"\u00a0(x)\"q\"" + std::string(1, '"'));
     d = translate(fmt::format("{} members", n));
     app.set_flash(R"(raw "text")");
     e = not_translate("skipped");
     pill(ui, "pill-id", "Pill", false);
     pill_row(ui, "Caption");
+    note(ui, "note-id", "Note lead. ");
+    app.start_api_action("PATCH", "/api/x", body, "Saved", false);
     body = {{"content", content}, {"on", true}};
-  )cpp";
+  )src";
   EXPECT_EQ(texts_of(scan({{"helpers.cpp", helpers}, {"calls.cpp", calls}})),
             (std::vector<std::string>{"Lead. ", "link", "Ban", "Kick", "two parts", "\u00a0(x)\"q\"",
-                                      "raw \"text\"", "Pill", "Caption"}));
+                                      "raw \"text\"", "Pill", "Caption", "Note lead. ", "Saved"}));
 }
 
 TEST(InterfaceTexts, EveryTextHandedToTranslationIsInTheHebrewTable) {
