@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "unicode/utf8.hpp"
+
 namespace app {
 
 namespace {
@@ -64,12 +66,6 @@ std::optional<Decoded> decode_utf8(std::string_view s, std::size_t at) {
   return Decoded{cp, length};
 }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Trims white space at both ends; nullopt when the text is not valid UTF-8.
 std::optional<std::string> trimmed_utf8(std::string_view text) {
   std::size_t begin = 0;
@@ -78,7 +74,7 @@ std::optional<std::string> trimmed_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto d = decode_utf8(text, at);
     if (!d) return std::nullopt;
-    if (!is_unicode_space(d->cp)) {
+    if (!utf8::is_white_space(d->cp)) {
       if (!seen_content) begin = at;
       seen_content = true;
       end = at + d->length;

@@ -1,6 +1,5 @@
 #include "chat/composer.hpp"
 
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +27,7 @@
 #include "ui/translated_text.hpp"
 #include "ui/widget_map.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace chat {
 
@@ -140,7 +140,7 @@ void send(app::ChatApp& app, tk::Ui& ui) {
     app.set_flash("Wait for the files to finish uploading");
     return;
   }
-  std::string text = trim_white_space(app.draft);
+  std::string text(utf8::trim_white_space(app.draft));
   nlohmann::json attachments = nlohmann::json::array();
   for (const auto& u : app.pending_uploads) {
     if (u.uploaded) attachments.push_back(u.uploaded->id);
@@ -177,29 +177,8 @@ std::string upload_status_text(const app::PendingUpload& upload) {
   return fmt::format("{}%", std::lround(std::clamp(upload.progress, 0.0f, 1.0f) * 100.0f));
 }
 
-std::string trim_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t begin = 0, end = length;
-  while (begin < end) {
-    std::int32_t next = begin;
-    UChar32 c = 0;
-    U8_NEXT(s, next, end, c);
-    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
-    begin = next;
-  }
-  while (end > begin) {
-    std::int32_t previous = end;
-    UChar32 c = 0;
-    U8_PREV(s, begin, previous, c);
-    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
-
 bool send_possible(const app::ChatApp& app) {
-  return !trim_white_space(app.draft).empty() ||
+  return !utf8::trim_white_space(app.draft).empty() ||
          std::ranges::any_of(app.pending_uploads,
                              [](const app::PendingUpload& u) { return u.uploaded.has_value(); });
 }

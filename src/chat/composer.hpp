@@ -46,9 +46,6 @@ bool upload_running(const app::PendingUpload& upload);
 // Whether the draft or a finished upload can go out.
 bool send_possible(const app::ChatApp& app);
 
-// The text trimmed of Unicode white space at both ends.
-std::string trim_white_space(std::string_view text);
-
 // The newest of my plain messages with text in the channel: what ArrowUp opens for editing.
 const svc::Message* newest_own_message(const app::ChatApp& app, std::int64_t channel_id);
 

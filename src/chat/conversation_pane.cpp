@@ -1,7 +1,6 @@
 #include "chat/conversation_pane.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -24,6 +23,7 @@
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace chat {
 
@@ -188,13 +188,6 @@ tk::Color32 drop_fill(const theme::Palette& p) {
   return tk::Color32::from_rgba_unmultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
-}
-
 const svc::Message* loaded_message(const app::ChatApp& app, std::int64_t channel_id,
                                    std::int64_t message_id) {
   const auto it = app.messages.find(channel_id);
@@ -330,7 +323,7 @@ void apply_pane_requests(app::ChatApp& app, tk::Context& ctx, std::int64_t chann
             if (app.editing) {
               const auto [id, text] = std::move(*app.editing);
               app.editing.reset();
-              std::string content = trimmed(text);
+              std::string content(utf8::trim_white_space(text));
               const auto* stored = loaded_message(app, channel_id, id);
               if (!stored || stored->content != content) {
                 app.start_api_action("PATCH", message_path(id),

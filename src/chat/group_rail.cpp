@@ -108,9 +108,8 @@ tk::Response rail_item_button(tk::Ui& ui, float rail_left, std::string_view pref
     }
   }
   ui.painter().rect_filled(rect, rounding, app::person_color(content.color));
-  richtext::layout_translated_string(ui.painter(), ui.ctx().fonts(), rect.center(),
-                                     tk::Align2::center_center(), ui::initials(content.name),
-                                     theme::font_medium(content.person ? 15.0f : 14.0f), tk::Color32::kWhite);
+  ui::paint_initials(ui.ctx().fonts(), ui.painter(), rect.center(), content.name,
+                     theme::font_medium(content.person ? 15.0f : 14.0f));
   if (badge > 0) {
     paint_unread_badge(ui.painter(), ui, rect.right() + 4, rect.bottom() + 3, badge, p, p.card);
   } else if (online) {

@@ -17,6 +17,7 @@
 #include "ui/translated_text.hpp"
 #include "ui/widget_key.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace chat {
 
@@ -71,16 +72,10 @@ std::pair<std::vector<std::int64_t>, bool> conversation_people(const app::ChatAp
 
 }  // namespace
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::optional<std::string> mention_query(std::string_view before) {
   const auto at = before.rfind('@');
   if (at == std::string_view::npos) return std::nullopt;
-  if (at > 0 && !is_white_space(char_before(before, at))) return std::nullopt;
+  if (at > 0 && !utf8::is_white_space(char_before(before, at))) return std::nullopt;
   const std::string_view query = before.substr(at + 1);
   if (query.size() > kMaxMentionQuery || !std::ranges::all_of(query, query_char)) return std::nullopt;
   return std::string(query);

@@ -34,9 +34,6 @@ struct MentionCandidate {
   bool operator==(const MentionCandidate&) const = default;
 };
 
-// The Unicode White_Space characters.
-bool is_white_space(char32_t c);
-
 // The fragment after the last "@" of the text before the cursor, when it forms a mention: the
 // "@" starts the text or follows white space, and up to 24 ASCII letters, digits, "-", "." or
 // "_" follow it.

@@ -4,22 +4,26 @@
 #include <cmath>
 #include <numbers>
 
+#include "bidi_edit/bidi_display.hpp"
 #include "chat/hover_bar.hpp"
 #include "chat/inline_edit.hpp"
 #include "chat/message_attachments.hpp"
 #include "chat/message_time.hpp"
 #include "chat/reactions.hpp"
+#include "i18n/translate.hpp"
 #include "i18n/ui_language.hpp"
 #include "images/picture_cache.hpp"
 #include "richtext/translated_display.hpp"
 #include "service/mentions.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/galley.hpp"
+#include "toolkit/layout_job.hpp"
 #include "toolkit/siphash.hpp"
 #include "ui/avatars.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace chat {
 
@@ -106,9 +110,9 @@ void reply_line(app::ChatApp& app, tk::Ui& ui, const svc::Message& m, float left
   painter.galley({xc + 22, y0 + 9 - name->size().y / 2}, name, p.text);
   const float qx = xc + 22 + name->size().x + 6;
   const tk::Color32 quote_color = response.hovered ? p.text : p.text_dim;
-  const auto quote =
-      ui::visual_truncated_galley(fonts, richtext::translated_visual(reply_quote_text(reply)),
-                                  tk::FontId::proportional(13), quote_color, std::max(xc + w - qx, 20.0f));
+  // Quoted user text is shown as written; visual_truncated_galley puts it in display order.
+  const auto quote = ui::visual_truncated_galley(fonts, reply_quote_text(reply), tk::FontId::proportional(13),
+                                                 quote_color, std::max(xc + w - qx, 20.0f));
   painter.galley({qx, y0 + 9 - quote->size().y / 2}, quote, quote_color);
   richtext::hover_translated(response, "Jump to the message");
   if (response.clicked()) requests.emplace_back(pane_request::JumpTo{reply.id});
@@ -209,7 +213,7 @@ std::string gutter_time(std::string time) {
 }
 
 std::string reply_quote_text(const svc::Reply& reply) {
-  if (reply.content.empty() && reply.files) return "📎 attachment";
+  if (reply.content.empty() && reply.files) return i18n::translate("📎 attachment");
   std::string text = reply.content;
   std::ranges::replace(text, '\n', ' ');
   return text;
@@ -333,9 +337,13 @@ tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const R
     const tk::Rect time = richtext::layout_translated_string(
         painter, fonts, {after + 8, y + 3.5f}, tk::Align2::left_top(), format_message_time(m.created),
         tk::FontId::proportional(12), p.text_faint);
-    if (m.edited && !editing)
-      richtext::layout_translated(painter, fonts, {time.max.x + 6, y + 4}, tk::Align2::left_top(), "(edited)",
-                                  tk::FontId::proportional(11), p.text_faint);
+    if (m.edited && !editing) {
+      // The table spells the mark with its leading blank; the gap after the time stands in for it.
+      const auto edited = fonts.layout(tk::LayoutJob::simple_singleline(
+          bidi::to_visual(utf8::trim_white_space(i18n::translate(" (edited)"))), tk::FontId::proportional(11),
+          p.text_faint));
+      painter.galley({time.max.x + 6, y + 4}, edited, p.text_faint);
+    }
     y += kHeaderHeight;
   } else if (hovered) {
     richtext::layout_translated_string(painter, fonts, {X + 56, y + 5}, tk::Align2::right_top(),

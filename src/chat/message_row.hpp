@@ -99,7 +99,8 @@ bool row_hovered(const HoverInput& in, std::int64_t message_id);
 // The gutter time of a continuation row: the block time without its " AM" / " PM".
 std::string gutter_time(std::string time);
 
-// What the reply line quotes: "📎 attachment" for files only, else the text on one line.
+// What the reply line quotes: "📎 attachment" (in the interface language) for files only, else
+// the text as written on one line.
 std::string reply_quote_text(const svc::Reply& reply);
 
 // A palette colour's channels scaled by k with that alpha, premultiplied.

@@ -12,6 +12,7 @@
 #include "ui/icons.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace dialogs {
 
@@ -29,16 +30,6 @@ constexpr std::array<GroupType, 2> kGroupTypes = {{
     {"Calls only", "Just a call (it runs on the website). Deleted after 5 minutes with no one in it.",
      ui::Icon::Phone},
 }};
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string my_name(const app::ChatApp& app) {
   return app.me ? app.me->name : std::string();
@@ -109,13 +100,13 @@ void join_tab(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p, ui::Dialog
 }  // namespace
 
 std::string new_group_name(std::string_view typed, std::string_view my_name) {
-  const std::string_view name = trimmed(typed);
+  const std::string_view name = utf8::trim_white_space(typed);
   if (!name.empty()) return std::string(name);
   return fill_in("{}'s group", my_name);
 }
 
 std::string join_code(std::string_view typed) {
-  std::string_view part = trimmed(typed);
+  std::string_view part = utf8::trim_white_space(typed);
   if (const auto slash = part.rfind('/'); slash != std::string_view::npos) part.remove_prefix(slash + 1);
   const bool number =
       std::ranges::all_of(part, [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-'; });

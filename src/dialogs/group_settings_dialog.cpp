@@ -22,6 +22,7 @@
 #include "ui/translated_text.hpp"
 #include "ui/widget_key.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace dialogs {
 
@@ -46,13 +47,6 @@ const svc::Server* find_group(const app::ChatApp& app, std::int64_t id) {
 
 bool is_owner(const svc::Server& group, std::int64_t user) {
   return user == group.owner_id || std::ranges::find(group.admins, user) != group.admins.end();
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 // One of a row's small text buttons, ending at `right`; moves `right` past it.
@@ -199,7 +193,8 @@ void group_settings_dialog(app::ChatApp& app, tk::Ui& ui) {
   Form* form = ui::open_dialog_as<Form>(app.dialog);
   if (!form) return;
 
-  const std::string_view preview = trimmed(form->name).empty() ? std::string_view(group.name) : form->name;
+  const std::string_view preview =
+      utf8::trim_white_space(form->name).empty() ? std::string_view(group.name) : form->name;
   const ui::PictureBlockClicks picture = ui::picture_block(ui, p, "gs-pic", form->icon_shown, form->color,
                                                            preview, form->icon_shown.has_value());
   if (picture.upload) app.start_file_picker(svc::PictureTarget::GroupIcon, group.id);

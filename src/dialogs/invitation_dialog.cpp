@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "richtext/translated_display.hpp"
 #include "service/base_url.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/layout_job.hpp"
@@ -29,8 +28,7 @@ void invitation_dialog(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p) {
   const tk::Rect square =
       tk::Rect::from_center_size(mark_row.center(), {kInvitationSquare, kInvitationSquare});
   painter.rect_filled(square, 22.0f, ui::person_color(form->color));
-  richtext::layout_translated_string(painter, fonts, square.center(), tk::Align2::center_center(),
-                                     ui::initials(form->name), theme::font_medium(24), tk::Color32::kWhite);
+  ui::paint_initials(fonts, painter, square.center(), form->name, theme::font_medium(24));
 
   ui.add_space(10.0f);
   const tk::Rect name_row = ui.allocate_space({width, 28.0f});

@@ -114,7 +114,7 @@ void menu_separator(app::ChatApp& app, tk::Ui& ui) {
 }
 
 void confirm_remove_member(app::ChatApp& app, std::int64_t group_id, const svc::User& user, bool ban) {
-  const std::string title = i18n::translate(ban ? "Ban" : "Kick") + " " + user.name + "?";
+  const std::string title = fill_in(i18n::translate(ban ? "Ban {}?" : "Kick {}?"), user.name);
   confirm(app, title,
           ban ? "They're removed and can't join again, even with an invite."
               : "They're removed but can join again with an invite.",
@@ -260,8 +260,7 @@ void account_menu(app::ChatApp& app, tk::Ui& ui) {
     app::write_setting("theme", dark ? "light" : "dark");
     app.ui->apply_theme(!dark);
   }
-  if (menu_item(app, ui, "a-web", Icon::ArrowRight, i18n::translate("Open ") + std::string(kWebHost),
-                p.text)) {
+  if (menu_item(app, ui, "a-web", Icon::ArrowRight, fill_in("Open {}", kWebHost), p.text)) {
     ui.ctx().open_url({svc::base_url(), true});
     close(app);
   }

@@ -8,14 +8,11 @@
 #include "ui/dialog_host.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace dialogs {
 
 namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 void found_row(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p, const svc::User& user) {
   const float width = ui.available_width();
@@ -46,8 +43,7 @@ void found_row(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p, const svc
 }  // namespace
 
 std::string user_search_text(std::string_view typed) {
-  while (!typed.empty() && is_space(typed.front())) typed.remove_prefix(1);
-  while (!typed.empty() && is_space(typed.back())) typed.remove_suffix(1);
+  typed = utf8::trim_white_space(typed);
   while (!typed.empty() && typed.front() == '@') typed.remove_prefix(1);
   return std::string(typed);
 }

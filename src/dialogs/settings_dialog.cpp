@@ -5,8 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "app/settings.hpp"
 #include "dialogs/menus.hpp"
@@ -19,6 +17,7 @@
 #include "ui/icons.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
+#include "unicode/utf8.hpp"
 
 namespace dialogs {
 
@@ -102,7 +101,7 @@ ProfileClicks profile_tab(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p
                           const svc::User& me) {
   ProfileClicks out;
   svc::User preview = me;
-  preview.name = trim_white_space(form.name).empty() ? std::string("?") : form.name;
+  preview.name = utf8::trim_white_space(form.name).empty() ? std::string("?") : form.name;
   preview.color = form.color;
   preview.avatar = form.picture_shown;
   const ui::PictureBlockClicks picture =
@@ -196,27 +195,11 @@ void notifications_tab(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p) {
 
 }  // namespace
 
-std::string trim_white_space(std::string_view text) {
-  const icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-  int32_t begin = 0;
-  int32_t end = u.length();
-  while (begin < end && u_isUWhiteSpace(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
-  while (end > begin) {
-    const int32_t before = u.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(u.char32At(before))) break;
-    end = before;
-  }
-  std::string out;
-  u.tempSubStringBetween(begin, end).toUTF8String(out);
-  return out;
-}
-
 nlohmann::json profile_body(const ui::SettingsForm& form, const svc::User& me) {
   nlohmann::json body = nlohmann::json::object();
   body["name"] = form.name;
   body["color"] = form.color;
-  if (trim_white_space(form.handle) != me.handle) body["handle"] = form.handle;
+  if (utf8::trim_white_space(form.handle) != me.handle) body["handle"] = form.handle;
   // Kept in the form until the save succeeds (ProfileSaved empties it): a refused save must not
   // lose the picture the dialog goes on showing.
   if (form.avatar_to_save) body["avatar"] = *form.avatar_to_save;

@@ -26,9 +26,6 @@ inline constexpr float kSettingsSaveMinWidth = 90.0f;
 // closes the dialog, so the caller must not touch the dialog afterwards.
 void settings_dialog(app::ChatApp& app, tk::Ui& ui);
 
-// The text without white space at either end.
-std::string trim_white_space(std::string_view text);
-
 // The profile save's body: the name as typed, the colour, the username only when it differs
 // from `me`'s once trimmed, and the picture change while one waits to be saved.
 nlohmann::json profile_body(const ui::SettingsForm& form, const svc::User& me);

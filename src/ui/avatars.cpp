@@ -8,11 +8,13 @@
 #include <cmath>
 #include <vector>
 
+#include "bidi_edit/bidi_display.hpp"
 #include "images/picture_cache.hpp"
 #include "images/picture_layout.hpp"
 #include "richtext/translated_display.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/area.hpp"
+#include "toolkit/layout_job.hpp"
 #include "ui/icons.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
@@ -84,6 +86,14 @@ void paint_picture_cover(const tk::Painter& painter, const tk::Rect& rect, float
                             radius, texture);
 }
 
+void paint_initials(tk::Fonts& fonts, const tk::Painter& painter, tk::Vec2 center, std::string_view name,
+                    const tk::FontId& font) {
+  auto galley = fonts.layout(
+      tk::LayoutJob::simple_singleline(bidi::to_visual(initials(name)), font, tk::Color32::kWhite));
+  const tk::Rect rect = tk::Align2::center_center().anchor_rect(center, galley->size());
+  painter.galley(rect.min, std::move(galley), tk::Color32::kWhite);
+}
+
 void paint_avatar(tk::Fonts& fonts, const tk::Painter& painter, float center_x, float center_y,
                   float diameter, const svc::User& user) {
   const float r = diameter / 2;
@@ -93,8 +103,7 @@ void paint_avatar(tk::Fonts& fonts, const tk::Painter& painter, float center_x, 
     return;
   }
   painter.circle_filled(c, r, person_color(user.color));
-  richtext::layout_translated_string(painter, fonts, c, tk::Align2::center_center(), initials(user.name),
-                                     theme::font_medium(initials_size(diameter)), tk::Color32::kWhite);
+  paint_initials(fonts, painter, c, user.name, theme::font_medium(initials_size(diameter)));
 }
 
 void paint_presence_dot(const tk::Painter& painter, const tk::Rect& avatar, bool online,
@@ -148,9 +157,7 @@ PictureBlockClicks picture_block(tk::Ui& ui, const theme::Palette& p, std::strin
     paint_picture_cover(ui.painter(), square, kGroupPictureRounding, *picture);
   } else {
     ui.painter().rect_filled(square, kGroupPictureRounding, person_color(color));
-    richtext::layout_translated_string(ui.painter(), ui.ctx().fonts(), square.center(),
-                                       tk::Align2::center_center(), initials(name), theme::font_medium(24),
-                                       tk::Color32::kWhite);
+    paint_initials(ui.ctx().fonts(), ui.painter(), square.center(), name, theme::font_medium(24));
   }
   return block_buttons(ui, p, id, row, has_picture);
 }

@@ -25,6 +25,10 @@ std::string initials(std::string_view name);
 
 // The size of the initials in an avatar of that diameter: round(diameter × 0.37).
 float initials_size(float diameter);
+// The name's initials centred on the point in opaque white: in display order, never translated
+// (initials that spell "OK" are letters, not the word).
+void paint_initials(tk::Fonts& fonts, const tk::Painter& painter, tk::Vec2 center, std::string_view name,
+                    const tk::FontId& font);
 
 void paint_avatar(tk::Fonts& fonts, const tk::Painter& painter, float center_x, float center_y,
                   float diameter, const svc::User& user);

@@ -47,6 +47,32 @@ Chars char_table(const std::vector<StyledPiece>& pieces) {
   return c;
 }
 
+// The toolkit breaks rows only at line feeds, while the bidi algorithm ends a paragraph at every
+// paragraph separator; a row holding one mid-line makes the per-row bidi call fail. So every
+// other paragraph separator (U+2029, U+0085, CR, U+001C..U+001E) becomes a line feed first, a
+// CR LF pair one line feed.
+std::string with_line_feeds(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  bool after_cr = false;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    const UChar32 ch = u.char32At(i);
+    const bool cr = ch == 0x0D;
+    if (ch == 0x0A && after_cr) {
+      after_cr = false;
+      continue;
+    }
+    after_cr = cr;
+    if (ch != 0x0A && u_charDirection(ch) == U_BLOCK_SEPARATOR) {
+      out += '\n';
+    } else {
+      append_utf8(out, static_cast<char32_t>(ch));
+    }
+  }
+  return out;
+}
+
 std::size_t char_at_u16(const Chars& c, int32_t u16) {
   return static_cast<std::size_t>(std::lower_bound(c.u16.begin(), c.u16.end(), u16) - c.u16.begin());
 }
@@ -75,7 +101,8 @@ StyledParagraph styled_paragraph(tk::Ui& ui, const std::vector<StyledPiece>& pie
 }
 
 StyledParagraph styled_paragraph(tk::Fonts& fonts, const std::vector<StyledPiece>& pieces, float wrap_width) {
-  const std::vector<StyledPiece> translated = translate_sections(pieces);
+  std::vector<StyledPiece> translated = translate_sections(pieces);
+  for (auto& p : translated) p.text = with_line_feeds(std::move(p.text));
   tk::LayoutJob job;
   for (const auto& p : translated) job.append(p.text, 0, p.format);
   job.wrap.max_width = wrap_width;
@@ -120,6 +147,10 @@ StyledParagraph styled_paragraph(tk::Fonts& fonts, const std::vector<StyledPiece
         if (odd && run.size() > 1) std::reverse(run.begin(), run.end());
         reorder_mirrored_chars(run, chars.table, odd, shown);
       }
+    }
+    // Should the bidi step still refuse the row, it shows in text order rather than not at all.
+    if (shown.empty()) {
+      for (std::size_t i = start; i < end; ++i) shown.push_back(chars.table[i]);
     }
     auto blank = [](const PieceChar& c) { return u_isUWhiteSpace(static_cast<UChar32>(c.chr)) != 0; };
     while (!shown.empty() && blank(shown.back())) shown.pop_back();

@@ -113,7 +113,9 @@ tk::TextEditOutput bidi_text_field(tk::Ui& ui, const tk::Rect& rect, std::string
   ui.painter().rect_filled(rect, kFieldRounding, p.card);
   paint_outline_rect(ui.painter(), rect, kFieldRounding,
                      has_focus(ui.ctx(), wid) ? p.border_focus : p.border);
-  swap_arrows_if_rtl(ui, wid, text);
+  // A masked field shows its bullets left to right whatever the letters, so its arrows keep
+  // their screen direction.
+  if (!password) swap_arrows_if_rtl(ui, wid, text);
 
   const tk::Rect inner({rect.left() + kFieldPadding, rect.top()},
                        {rect.right() - kFieldPadding, rect.bottom()});

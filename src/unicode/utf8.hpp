@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 decoding and encoding shared by every module that walks text by character.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -81,6 +82,25 @@ inline std::u32string decode(std::string_view s) {
   out.reserve(s.size());
   for_each_code_point(s, [&](char32_t c, std::size_t, std::size_t) { out.push_back(c); });
   return out;
+}
+
+// Unicode White_Space: the blanks every form trims, no-break and ideographic spaces included.
+constexpr bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The text without the white space at both ends; ill-formed bytes count as text.
+inline std::string_view trim_white_space(std::string_view s) {
+  std::size_t begin = s.size(), end = 0;
+  for_each_code_point(s, [&](char32_t c, std::size_t at, std::size_t len) {
+    if (is_white_space(c)) return;
+    begin = std::min(begin, at);
+    end = at + len;
+  });
+  if (begin >= end) return {};
+  return s.substr(begin, end - begin);
 }
 
 }  // namespace utf8

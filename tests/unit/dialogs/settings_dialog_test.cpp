@@ -542,16 +542,4 @@ TEST_F(SettingsDialog, ASaveThatEndsAfterTheDialogClosedStillUpdatesMe) {
   EXPECT_FALSE(a.dialog);
 }
 
-TEST(ProfileBody, TrimsOnlyWhiteSpaceWhenComparingTheUsername) {
-  const struct {
-    const char* text;
-    const char* trimmed;
-  } cases[] = {
-      {"  a b  ", "a b"}, {"\u00a0dana\u3000", "dana"}, {"", ""}, {" \t\n", ""}, {"\u05d0", "\u05d0"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(dialogs::trim_white_space(c.text), c.trimmed);
-  }
-}
-
 }  // namespace

@@ -117,4 +117,19 @@ TEST(ReorderMirroredChars, AppendsInTheGivenOrderMirroringOnlyRightToLeft) {
   EXPECT_EQ(out, (std::vector<ui::PieceChar>{{U'(', 0}, {U'\u00bb', 1}}));
 }
 
+TEST_F(StyledParagraphTest, ParagraphSeparatorsBreakTheRowInsteadOfBlankingIt) {
+  const std::string shalom_shown = "\xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9";  // in display order
+  const std::pair<const char*, const char*> separators[] = {
+      {"U+2029", "\u2029"}, {"U+0085", "\u0085"}, {"CR", "\r"}, {"CR LF", "\r\n"}, {"LF", "\n"}};
+  for (const auto& [name, separator] : separators) {
+    SCOPED_TRACE(name);
+    const auto p = ui::styled_paragraph(
+        fonts(), {piece(kShalom + separator + kShalom + " " + kAlef, tk::FontId::proportional(14), grey)},
+        300);
+    ASSERT_EQ(p.rows.size(), 2u) << "one break, whatever the separator";
+    EXPECT_EQ(p.rows[0].galley->text(), shalom_shown);
+    EXPECT_EQ(p.rows[1].galley->text(), kAlef + " " + shalom_shown);
+  }
+}
+
 }  // namespace

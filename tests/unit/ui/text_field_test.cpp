@@ -76,15 +76,18 @@ TEST(ArrowSwap, OnlyInAFocusedRightToLeftLine) {
 TEST(TextField, TheLeftArrowMovesLeftOnTheScreenInHebrew) {
   struct Case {
     std::string text;
+    bool password;
     std::size_t after;  // cursor index after Left from index 2
   };
-  for (const Case& c : {Case{kHebrew, 3}, Case{"hello world", 1}}) {
-    SCOPED_TRACE(c.text);
+  // A masked field shows its bullets left to right, so there Left goes back in the text.
+  for (const Case& c : {Case{kHebrew, false, 3}, Case{"hello world", false, 1}, Case{kHebrew, true, 1},
+                        Case{"hello world", true, 1}}) {
+    SCOPED_TRACE(c.text + (c.password ? " (password)" : ""));
     Frames f;
     std::string text = c.text;
     const tk::Id id = ui::WidgetKey("name").id();
     auto draw = [&](tk::Ui& ui) {
-      ui::bidi_text_field(ui, kField, text, "Your name", f.palette(), false, "name");
+      ui::bidi_text_field(ui, kField, text, "Your name", f.palette(), c.password, "name");
     };
     f.frame_ui(draw);
     with_cursor(2).store(f.ctx().text_edit_memory(), id);
@@ -207,6 +210,35 @@ TEST(TranslatedGalleys, TruncationAndLayoutChoice) {
 
   const auto plain = ui::translated_galley(ctx.fonts(), "one\ntwo", font, tk::Color32::kWhite);
   EXPECT_EQ(plain->rows.size(), 2u) << "a line break still starts a row";
+}
+
+TEST(TranslatedGalleys, RightToLeftTextIsCutAtItsEndInReadingOrder) {
+  tk::Context ctx;
+  theme::set_fonts(ctx);
+  const tk::FontId font = tk::FontId::proportional(14);
+  std::string long_hebrew;
+  for (int i = 0; i < 20; ++i) long_hebrew += kHebrew + " ";
+  struct Case {
+    const char* name;
+    std::string text;
+    float width;
+    bool cut;
+    std::string ends_with;  // display order: the reading start stands at the right end
+  } cases[] = {
+      {"fits", kHebrew, 300, false, bidi::to_visual(kHebrew)},
+      {"too long", long_hebrew, 120, true, "\xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9"},
+      {"a second line is cut off", kHebrew + "\n" + kHebrew, 300, true, bidi::to_visual(kHebrew)},
+      {"nothing fits but the ellipsis", long_hebrew, 4, true, "\xe2\x80\xa6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto g = ui::visual_truncated_galley(ctx.fonts(), c.text, font, tk::Color32::kWhite, c.width);
+    ASSERT_EQ(g->rows.size(), 1u);
+    EXPECT_LE(g->size().x, std::max(c.width, 10.0f) + 0.5f);
+    EXPECT_EQ(g->elided, c.cut);
+    EXPECT_EQ(g->text().starts_with("\xe2\x80\xa6"), c.cut) << g->text();
+    EXPECT_TRUE(g->text().ends_with(c.ends_with)) << g->text();
+  }
 }
 
 }  // namespace
