@@ -119,8 +119,13 @@ bool api_action_thread(WorkerContext context, std::string method, std::string pa
                     [method = std::move(method), path = std::move(path), body = std::move(body),
                      success_text = std::move(success_text),
                      close_dialog](const ApiClient& client) -> std::optional<AppEvent> {
-                      return action_outcome(api_request_ignoring_answer(client, method, path, body),
-                                            success_text, close_dialog);
+                      auto outcome = action_outcome(api_request_ignoring_answer(client, method, path, body),
+                                                    success_text, close_dialog);
+                      if (auto* done = std::get_if<AppEvent::ActionDone>(&outcome.payload)) {
+                        done->method = method;
+                        done->path = path;
+                      }
+                      return outcome;
                     });
 }
 
