@@ -362,6 +362,10 @@ class ChatApp {
 // The colour of a person or group by its colour number, wrapping negative numbers.
 tk::Color32 person_color(std::int64_t color);
 
+// Unread counts added without overflow: the service's counts are not trusted to be small, so a
+// sum past either end of the range stays at that end.
+std::int64_t add_unread(std::int64_t a, std::int64_t b);
+
 // A group's text channels by position, then id.
 std::vector<svc::Channel> sorted_text_channels(const svc::Server& server);
 
