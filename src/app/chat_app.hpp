@@ -350,6 +350,8 @@ class ChatApp {
   void on_signed_in(svc::User user);
   void start_ringing(std::int64_t channel_id, std::int64_t caller_id);
   void stop_ringing(std::int64_t channel_id);
+  // Ends whichever call is ringing, its sound included.
+  void stop_any_ring();
   void on_history_page(svc::AppEvent::MessagesLoaded page);
   void on_call_helper_started(svc::AppEvent::CallHelperStarted started);
   void on_email_verified(svc::User user, bool window_active);
