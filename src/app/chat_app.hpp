@@ -361,6 +361,8 @@ class ChatApp {
   void on_signed_in(svc::User user);
   void start_ringing(std::int64_t channel_id, std::int64_t caller_id);
   void stop_ringing(std::int64_t channel_id);
+  // Ends whichever call is ringing, its sound included.
+  void stop_any_ring();
   void on_history_page(svc::AppEvent::MessagesLoaded page);
   void on_call_helper_started(svc::AppEvent::CallHelperStarted started);
   void on_email_verified(svc::User user, bool window_active);
@@ -372,6 +374,10 @@ class ChatApp {
 
 // The colour of a person or group by its colour number, wrapping negative numbers.
 tk::Color32 person_color(std::int64_t color);
+
+// Unread counts added without overflow: the service's counts are not trusted to be small, so a
+// sum past either end of the range stays at that end.
+std::int64_t add_unread(std::int64_t a, std::int64_t b);
 
 // A group's text channels by position, then id.
 std::vector<svc::Channel> sorted_text_channels(const svc::Server& server);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 #include "app/chat_app.hpp"
 #include "app/os_language.hpp"
@@ -143,6 +144,12 @@ svc::User ChatApp::user_display(std::int64_t user_id) const {
   anonymous.id = user_id;
   anonymous.name = "someone";
   return anonymous;
+}
+
+std::int64_t add_unread(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 std::int64_t ChatApp::unread_count(std::int64_t channel_id) const {

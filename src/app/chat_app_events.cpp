@@ -143,6 +143,15 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                      dialog.reset();
                    } else if (auto* settings = ui::open_dialog_as<ui::Dialog::Settings>(dialog)) {
                      settings->form.busy = false;
+                   } else if (auto* group = ui::open_dialog_as<ui::Dialog::GroupSettings>(dialog)) {
+                     // Its own save went through: the icon it carried is stored, unless a newer
+                     // one was picked meanwhile.
+                     const bool own_save =
+                         e.method == "PATCH" && e.path == fmt::format("/api/servers/{}", group->group);
+                     if (own_save && group->icon_sending) {
+                       if (group->icon_to_save == group->icon_sending) group->icon_to_save.reset();
+                       group->icon_sending.reset();
+                     }
                    }
                    if (e.text) set_flash(std::move(*e.text));
                  },

@@ -197,7 +197,8 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     if (seen || own) {
       if (open_channel == channel) mark_read(channel);
     } else if (message->kind.empty() || message->kind == "default") {
-      unread[channel] += 1;
+      auto& count = unread[channel];
+      count = add_unread(count, 1);
     }
     if (!seen && !quiet) attention_wanted = true;
   } else if (kind == "reaction") {

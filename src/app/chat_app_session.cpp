@@ -44,6 +44,8 @@ void ChatApp::start_live_session() {
 void ChatApp::sign_out() {
   calls::end_call(call_session);
   calls::stop_standby_call_window(standby_call_window);
+  stop_any_ring();
+  ring_attention_wanted = false;
   stop_flag->store(true);
   // The logout alone keeps the old session; the shared client forgets it before any later
   // worker can copy it.
@@ -54,8 +56,12 @@ void ChatApp::sign_out() {
   write_setting("session", std::nullopt);
   notify_state->reset();
   me.reset();
+  unverified_user.reset();
+  email_check = EmailCheckForm{};
   live_connected = false;
   live_started = false;
+
+  // The account's service data.
   servers.clear();
   dms.clear();
   messages.clear();
@@ -64,12 +70,37 @@ void ChatApp::sign_out() {
   unread.clear();
   read_positions.clear();
   unread_marker.clear();
+  row_heights.clear();
+  rich_text_cache.clear();
+  revealed_spoilers.clear();
+
+  // What the account was viewing and writing: the next person to sign in on this computer must
+  // neither see it nor send it under their own name.
   selection = Selection::home();
   open_channel.reset();
   draft.clear();
+  reply_to.reset();
+  editing.reset();
+  edit_focus = false;
+  pending_uploads.clear();
+  last_typing_sent.reset();
+  jump_target.reset();
+  jump_flash.reset();
+  acts_bar.reset();
+  acts_bar_prev.reset();
+  composer_focus = false;
+  scroll_to_bottom = false;
+  mention_index = 0;
   group_number_text.clear();
+  last_user_search.clear();
   dialog.reset();
+  popup.reset();
+  attention_wanted = false;
+
+  // The account form goes back to signing in; the address stays for the next sign-in, the
+  // password does not.
   creating_account = false;
+  account_password.clear();
 }
 
 void ChatApp::mark_read(std::int64_t channel_id) {

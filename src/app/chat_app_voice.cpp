@@ -85,7 +85,11 @@ void ChatApp::start_ringing(std::int64_t channel_id, std::int64_t caller_id) {
 }
 
 void ChatApp::stop_ringing(std::int64_t channel_id) {
-  if (!ring || ring->channel_id != channel_id) return;
+  if (ring && ring->channel_id == channel_id) stop_any_ring();
+}
+
+void ChatApp::stop_any_ring() {
+  if (!ring) return;
   ring.reset();
   if (window_hooks) window_hooks->stop_sound();
 }
@@ -187,6 +191,8 @@ void ChatApp::end_calls_of_a_gone_account() {
     end_call();
     stop_standby_call_window();
     last_prewarm.reset();
+    // A ring for the old account would sound for ever: its time-out runs only while signed in.
+    stop_any_ring();
   }
   call_account = account;
 }

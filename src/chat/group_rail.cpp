@@ -128,7 +128,7 @@ void rail_separator(tk::Ui& ui, const theme::Palette& p) {
 
 std::int64_t group_unread(const app::ChatApp& app, const svc::Server& group) {
   std::int64_t sum = 0;
-  for (const auto& c : group.channels) sum += app.unread_count(c.id);
+  for (const auto& c : group.channels) sum = app::add_unread(sum, app.unread_count(c.id));
   return sum;
 }
 
@@ -199,7 +199,7 @@ void group_rail(tk::Ui& ui, app::ChatApp& app, float rail_left, const theme::Pal
   ui.add_space(10.0f);
 
   std::int64_t dm_unread = 0;
-  for (const auto& d : app.dms) dm_unread += app.unread_count(d.id);
+  for (const auto& d : app.dms) dm_unread = app::add_unread(dm_unread, app.unread_count(d.id));
   if (rail_button(ui, rail_left, "home", ui::Icon::Bubble, app.selection.kind != Kind::Group, dm_unread,
                   "Direct messages", p)
           .clicked()) {

@@ -137,9 +137,10 @@ void delete_group_button(app::ChatApp& app, tk::Ui& ui, const theme::Palette& p,
 void save(app::ChatApp& app, Form& form) {
   form.error.clear();
   nlohmann::json body = {{"name", form.name}, {"color", form.color}};
-  // The new icon goes with every save until the dialog closes: a save that was refused must not
-  // drop it from the next one while the dialog still shows it.
+  // A new icon stays pending until a save that carries it succeeds: a refused save must not
+  // drop it from the next one, and a later save must not send it again over another owner's.
   if (form.icon_to_save) body["icon"] = *form.icon_to_save;
+  form.icon_sending = form.icon_to_save;
   app.start_api_action("PATCH", fmt::format("/api/servers/{}", form.group), std::move(body), "Saved", false);
 }
 

@@ -205,13 +205,16 @@ void channel_menu(app::ChatApp& app, tk::Ui& ui, std::int64_t channel_id) {
   const bool text = channel.kind == "text";
   if (menu_item(app, ui, "c-rename", Icon::Pencil, "Rename", p.text)) {
     close(app);
+    // The current text in the field: saving at once must not blank the name or topic.
     ui::Dialog::RenameChannel form;
+    form.text = channel.name;
     form.channel = channel.id;
     app.dialog = ui::Dialog{std::move(form)};
   }
   if (text && menu_item(app, ui, "c-topic", Icon::Hash, "Edit topic", p.text)) {
     close(app);
     ui::Dialog::ChannelTopic form;
+    form.text = channel.topic;
     form.channel = channel.id;
     app.dialog = ui::Dialog{std::move(form)};
   }

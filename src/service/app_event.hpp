@@ -91,6 +91,9 @@ struct AppEvent {
   struct ActionDone {
     std::optional<std::string> text;
     bool close_dialog = false;
+    // The request it answers, for a general API action: a dialog tells its own save's answer
+    // from another action's.
+    std::string method, path;
   };
   struct ActionFailed {
     std::string error;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "service/answer_member.hpp"
-#include "service/form_urlencoded.hpp"
+#include "service/endpoint_paths.hpp"
 #include "service/workers.hpp"
 
 namespace svc {
@@ -14,8 +14,7 @@ namespace {
 
 // The group a join answer carries, or the error text to show ("invite not found" made readable).
 std::expected<Server, std::string> join_by_number(const ApiClient& client, const std::string& number) {
-  // The number box keeps digits only, so the number goes into the path as it is.
-  auto answer = api_post_no_body(client, "/api/invite/" + number);
+  auto answer = api_post_no_body(client, invite_path(number));
   if (!answer) {
     if (answer.error() == texts::kInviteNotFound)
       return std::unexpected(std::string(texts::kInviteNumberUnknown));
@@ -77,7 +76,7 @@ bool pin_join_thread(WorkerContext context, std::string number) {
 bool invite_preview_thread(WorkerContext context, std::string code) {
   return run_worker(std::move(context),
                     [code = std::move(code)](const ApiClient& client) -> std::optional<AppEvent> {
-                      auto answer = api_get(client, "/api/invite/" + form_urlencode(code));
+                      auto answer = api_get(client, invite_path(code));
                       if (!answer) return AppEvent::Notice{texts::kInviteLinkInvalid};
                       return AppEvent::InvitePreview{code, answer_member(*answer, "server")};
                     });
@@ -120,8 +119,13 @@ bool api_action_thread(WorkerContext context, std::string method, std::string pa
                     [method = std::move(method), path = std::move(path), body = std::move(body),
                      success_text = std::move(success_text),
                      close_dialog](const ApiClient& client) -> std::optional<AppEvent> {
-                      return action_outcome(api_request_ignoring_answer(client, method, path, body),
-                                            success_text, close_dialog);
+                      auto outcome = action_outcome(api_request_ignoring_answer(client, method, path, body),
+                                                    success_text, close_dialog);
+                      if (auto* done = std::get_if<AppEvent::ActionDone>(&outcome.payload)) {
+                        done->method = method;
+                        done->path = path;
+                      }
+                      return outcome;
                     });
 }
 

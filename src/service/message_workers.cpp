@@ -4,7 +4,6 @@
 
 #include "service/answer_member.hpp"
 #include "service/endpoint_paths.hpp"
-#include "service/form_urlencoded.hpp"
 #include "service/workers.hpp"
 
 namespace svc {
@@ -64,7 +63,7 @@ bool user_search_thread(WorkerContext context, std::string query) {
   return run_worker(std::move(context),
                     [query = std::move(query)](const ApiClient& client) -> std::optional<AppEvent> {
                       AppEvent::UsersFound found{query, {}};
-                      auto answer = api_get(client, "/api/users/search?q=" + form_urlencode(query));
+                      auto answer = api_get(client, user_search_path(query));
                       if (answer) {
                         if (auto users = read_user_list(answer_member(*answer, "users")))
                           found.users = std::move(*users);

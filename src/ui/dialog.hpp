@@ -82,6 +82,8 @@ struct Dialog {
     std::optional<std::string> icon_to_save;  // empty removes the icon
     std::int64_t group = 0;
     std::int64_t color = 0;
+    // The icon the save on its way carries: once that save succeeds it is no longer pending.
+    std::optional<std::string> icon_sending;
   };
   struct Invite {
     std::int64_t group = 0;

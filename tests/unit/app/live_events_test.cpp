@@ -66,6 +66,13 @@ TEST_F(LiveEventsTest, EventTable) {
          EXPECT_EQ(w.named("mark_read")[0].args, (std::vector<std::string>{"10", "7"}));
          EXPECT_FALSE(a.attention_wanted);
        }},
+      {"a count the service left at the top of the range stays there",
+       [](app::ChatApp& a) { a.unread[10] = std::numeric_limits<std::int64_t>::max(); },
+       {message_event(5, 10, 2)},
+       true,
+       [](app::ChatApp& a, const auto&) {
+         EXPECT_EQ(a.unread_count(10), std::numeric_limits<std::int64_t>::max());
+       }},
       {"an own message elsewhere counts nothing",
        [](app::ChatApp&) {},
        {message_event(7, 11, 1)},

@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <optional>
+#include <string>
+
 #include "tests/unit/chat/main_window_fixture.hpp"
 
 namespace {
@@ -73,6 +77,34 @@ TEST_F(GroupRail, BadgesCountGroupsAndDirectMessagesApart) {
   EXPECT_EQ(badge_of(WidgetKey("rail", "srv", 5)), "99+");
   EXPECT_EQ(badge_of(WidgetKey("rail", "srv", 6)), std::nullopt);
   EXPECT_EQ(badge_of(WidgetKey("rail", "dm", 90)), "2");
+}
+
+TEST_F(GroupRail, SumsAtTheEndsOfTheRangeSaturate) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    std::int64_t first, second;
+    std::optional<std::string> badge;
+  };
+  const Case cases[] = {
+      {"max plus one", kMax, 1, "99+"},           {"max plus max", kMax, kMax, "99+"},
+      {"min plus min", kMin, kMin, std::nullopt}, {"min plus max", kMin, kMax, std::nullopt},  // -1: no badge
+      {"min plus a few", kMin, 5, std::nullopt},
+  };
+  auto& a = signed_in();
+  a.servers = {group(5, {channel(50), channel(51, "voice")})};
+  a.dms = {dm(90, {1, 2}), dm(91, {1, 3})};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.unread = {{50, c.first}, {51, c.second}, {90, c.first}, {91, c.second}};
+    show(a);
+    EXPECT_EQ(badge_of(WidgetKey("rail", "srv", 5)), c.badge);
+    EXPECT_EQ(badge_of(WidgetKey("rail", "home")), c.badge);
+  }
+  EXPECT_EQ(app::add_unread(kMax, 1), kMax);
+  EXPECT_EQ(app::add_unread(kMin, -1), kMin);
+  EXPECT_EQ(app::add_unread(kMax, kMin), -1);
 }
 
 TEST_F(GroupRail, SelectionPillHeights) {

@@ -217,12 +217,37 @@ TEST_F(GroupSettingsTest, RefusalsLandOnTheErrorLineAndKeepTheForm) {
   const std::string body = R"({"color":5,"icon":"f2","name":"Chess club club"})";
   EXPECT_THAT(saves(), ::testing::ElementsAre(body, body));
 
-  // Success is the flash line's "Saved"; the dialog stays open.
-  a.events_tx.send(Event{Event::ActionDone{"Saved", false}});
+  // Another action's success (an owner toggle) does not count as the save's.
+  a.events_tx.send(Event{Event::ActionDone{"Noa is now an owner", false, "POST",
+                                           fmt::format("/api/servers/{}/admins/2", kGroup)}});
+  run(a);
+  EXPECT_EQ(form(a)->icon_to_save, "f2");
+
+  // Success is the flash line's "Saved"; the dialog stays open and the icon is no longer pending.
+  a.events_tx.send(Event{Event::ActionDone{"Saved", false, "PATCH", fmt::format("/api/servers/{}", kGroup)}});
   run(a);
   EXPECT_TRUE(form(a)) << "success leaves the dialog open";
   ASSERT_TRUE(a.flash);
   EXPECT_EQ(a.flash->text, "Saved");
+  EXPECT_FALSE(form(a)->icon_to_save);
+  EXPECT_EQ(form(a)->icon_shown, "/u/f2/picture");
+  ASSERT_TRUE(click(a, WidgetKey("gs-save")));
+  EXPECT_THAT(saves(), ::testing::ElementsAre(body, body, R"({"color":5,"name":"Chess club club"})"));
+}
+
+TEST_F(GroupSettingsTest, AnIconPickedWhileASaveIsOnItsWayStaysPending) {
+  auto& a = open_dialog();
+  a.events_tx.send(Event{Event::PictureUploaded{std::string("f2"), svc::PictureTarget::GroupIcon, kGroup}});
+  run(a);
+  ASSERT_TRUE(click(a, WidgetKey("gs-save")));
+  a.events_tx.send(Event{Event::PictureUploaded{std::string("f3"), svc::PictureTarget::GroupIcon, kGroup}});
+  a.events_tx.send(Event{Event::ActionDone{"Saved", false, "PATCH", fmt::format("/api/servers/{}", kGroup)}});
+  run(a);
+  ASSERT_TRUE(form(a));
+  EXPECT_EQ(form(a)->icon_to_save, "f3");
+  ASSERT_TRUE(click(a, WidgetKey("gs-save")));
+  EXPECT_THAT(saves(), ::testing::ElementsAre(R"({"color":5,"icon":"f2","name":"Chess club"})",
+                                              R"({"color":5,"icon":"f3","name":"Chess club"})"));
 }
 
 TEST_F(GroupSettingsTest, MemberRowsByRole) {

@@ -219,12 +219,14 @@ TEST_F(MenusTest, ChannelMenuByKind) {
   }
 }
 
-TEST_F(MenusTest, ChannelMenuOpensItsDialogsAndClosesForAChannelThatIsGone) {
+TEST_F(MenusTest, ChannelMenuOpensItsDialogsWithTheCurrentTextAndClosesForAChannelThatIsGone) {
   auto& a = app_with_group(kMe);
+  a.servers[0].channels[0].topic = "Openings and endgames";
   open(a, ui::Popup::ChannelMenu{100});
   ASSERT_TRUE(click(a, ui::WidgetKey("menu", "c-rename")));
   ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::RenameChannel>());
   EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->channel, 100);
+  EXPECT_EQ(a.dialog->as<ui::Dialog::RenameChannel>()->text, "c100");
   EXPECT_FALSE(a.popup);
 
   a.dialog.reset();
@@ -232,6 +234,7 @@ TEST_F(MenusTest, ChannelMenuOpensItsDialogsAndClosesForAChannelThatIsGone) {
   ASSERT_TRUE(click(a, ui::WidgetKey("menu", "c-topic")));
   ASSERT_TRUE(a.dialog && a.dialog->as<ui::Dialog::ChannelTopic>());
   EXPECT_EQ(a.dialog->as<ui::Dialog::ChannelTopic>()->channel, 100);
+  EXPECT_EQ(a.dialog->as<ui::Dialog::ChannelTopic>()->text, "Openings and endgames");
 
   a.dialog.reset();
   open(a, ui::Popup::ChannelMenu{999});

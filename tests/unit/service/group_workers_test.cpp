@@ -74,7 +74,7 @@ TEST_F(GroupWorkers, InvitePreview) {
       {"code encoded, carried as typed",
        preview("a b/?&"),
        always(ok(R"({"server":null})")),
-       {"GET /api/invite/a+b%2F%3F%26"},
+       {"GET /api/invite/a%20b%2F%3F%26"},
        {"InvitePreview 'a b/?&' server=null"}},
       {"server absent",
        preview("x"),

@@ -137,7 +137,7 @@ TEST_F(MessageWorkers, UserSearchCarriesTheQueryAsTyped) {
       {"blank and ampersand",
        search("ann b&c"),
        always(ok(found)),
-       {"GET /api/users/search?q=ann+b%26c"},
+       {"GET /api/users/search?q=ann%20b%26c"},
        {"UsersFound 'ann b&c' users=[7,8]"}},
       {"non-ascii",
        search("\xD7\xA9\xD7\x9C"),
