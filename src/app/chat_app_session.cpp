@@ -91,6 +91,7 @@ void ChatApp::sign_out() {
   composer_focus = false;
   scroll_to_bottom = false;
   mention_index = 0;
+  mention_dismissed.reset();
   group_number_text.clear();
   last_user_search.clear();
   dialog.reset();

@@ -200,6 +200,9 @@ TEST_F(SignOutTest, EveryFieldHasItsFate) {
       {"tray", Fate::Kept, "the tray thread lives as long as the process", nullptr,
        [](app::ChatApp& a) { return notify::tray_item_shown(a.tray); }},
       KEPT(tray_window, "the tray window lives as long as the process", std::uintptr_t{77}),
+      KEPT(waiting_for_tray, "a tray start waits for the desktop's tray, signed in or not", true),
+      KEPT(tray_wait_until, "the end of that wait",
+           std::optional<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{})),
       SAME(ui, "the window's host, built once"),
       SAME(desktop, "the desktop's hooks, built once"),
       SAME(workers, "the workers' starter, built once"),
@@ -315,6 +318,7 @@ TEST_F(SignOutTest, EveryFieldHasItsFate) {
       CLEARED(last_user_search, "the next account's first search must run", std::string("noa")),
       CLEARED(edit_focus, "no message is being edited", true),
       CLEARED(mention_index, "no mention list is open", std::size_t{2}),
+      CLEARED(mention_dismissed, "the draft it belonged to is gone", std::optional<std::string>("@a")),
 
       // --- calls, update and window ---
       {"call_session", Fate::Cleared, "the account's call ends",
