@@ -25,6 +25,7 @@
 #include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
+#include "chat/list_plan.hpp"
 #include "chat/rich_text_cache.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
@@ -231,6 +232,9 @@ class ChatApp {
   std::vector<svc::Dm> dms;
   std::unordered_map<std::int64_t, svc::User> users;
   std::unordered_map<std::int64_t, std::vector<svc::Message>> messages;
+  // Counts changes to any list in `messages`: the message list trusts its row plan only while
+  // this stays the same, so whatever changes a message bumps it.
+  std::uint64_t messages_version = 0;
   std::unordered_set<std::int64_t> history_requested;
   std::unordered_map<std::int64_t, bool> has_older;
   std::unordered_set<std::int64_t> older_loading;
@@ -266,6 +270,8 @@ class ChatApp {
   ui::RowHeightCache row_heights;
   // Message text laid out by the rows, reused while nothing that shapes it changes.
   chat::RichTextCache rich_text_cache;
+  // Per conversation, where the message list's rows lay.
+  chat::ListPlans list_plans;
   bool composer_focus = false;
   bool scroll_to_bottom = false;
   // The text of the top bar's group invite number box, kept until a submit succeeds.

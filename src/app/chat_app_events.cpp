@@ -308,6 +308,7 @@ void ChatApp::on_history_page(svc::AppEvent::MessagesLoaded page) {
   const auto channel = page.channel_id;
   for (auto& user : page.users) upsert_user(std::move(user));
   has_older[channel] = page.more;
+  ++messages_version;
   auto& list = messages[channel];
   std::unordered_set<std::int64_t> ids;
   if (page.older) {

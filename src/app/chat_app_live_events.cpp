@@ -121,6 +121,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     unread = svc::parse_id_map(member(frame, "unread"));
     history_requested.clear();
     messages.clear();
+    ++messages_version;
     has_older.clear();
     older_loading.clear();
     const bool dm_gone = selection.kind == Selection::Kind::Dm &&
@@ -192,6 +193,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
       auto& list = messages[channel];
       if (std::ranges::none_of(list, [&](const svc::Message& m) { return m.id == message->id; })) {
         list.push_back(*message);
+        ++messages_version;
       }
     }
     if (seen || own) {
@@ -212,6 +214,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     const auto msg =
         std::ranges::find_if(list->second, [&](const svc::Message& m) { return m.id == message_id; });
     if (msg == list->second.end()) return;
+    ++messages_version;
     auto& reactions = msg->reactions;
     const auto reaction =
         std::ranges::find_if(reactions, [&](const svc::Reaction& r) { return r.emoji == emoji; });
@@ -246,10 +249,14 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     if (list == messages.end()) return;
     const auto it =
         std::ranges::find_if(list->second, [&](const svc::Message& m) { return m.id == message->id; });
-    if (it != list->second.end()) *it = std::move(*message);
+    if (it != list->second.end()) {
+      *it = std::move(*message);
+      ++messages_version;
+    }
   } else if (kind == "message_delete") {
     if (const auto list = messages.find(int_member(frame, "channel")); list != messages.end()) {
       remove_message_by_id(list->second, int_member(frame, "id"));
+      ++messages_version;
     }
   }
 }

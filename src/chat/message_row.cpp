@@ -33,14 +33,6 @@ bool contains_inclusive(const tk::Rect& r, tk::Vec2 p) {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
-richtext::MentionMap to_mention_map(const MentionLookup& lookup) {
-  richtext::MentionMap out;
-  out.reserve(lookup.size());
-  for (const auto& [handle, target] : lookup)
-    out.emplace(handle, richtext::MentionTarget{target.user_id, target.name});
-  return out;
-}
-
 // The message's laid-out text from the cache, laid out again when what shapes it changed.
 std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& app, tk::Ui& ui,
                                                                  const RowArgs& args, float wrap,
@@ -50,14 +42,14 @@ std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& a
   const RichTextShape shape{wrap,
                             revealed,
                             p.is_dark,
-                            static_cast<std::uint64_t>(args.mentions.size()),
+                            static_cast<std::uint64_t>(args.mentions.known_people()),
                             i18n::ui_is_hebrew(),
                             ui::current_pixels_per_point(ui.ctx())};
   const std::uint64_t hash = rich_text_hash(m.content, shape);
   auto& entry = app.rich_text_cache[m.id];
   if (!entry.layout || entry.hash != hash) {
-    entry.layout = std::make_shared<const richtext::RichTextLayout>(richtext::rich_text_job(
-        ui.ctx().fonts(), m.content, wrap, p, to_mention_map(args.mentions), revealed));
+    entry.layout = std::make_shared<const richtext::RichTextLayout>(
+        richtext::rich_text_job(ui.ctx().fonts(), m.content, wrap, p, args.mentions.map(), revealed));
     entry.hash = hash;
   }
   return entry.layout;
