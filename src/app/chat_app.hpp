@@ -139,7 +139,8 @@ class ChatApp {
 
   // --- events ---
   void handle_event(svc::AppEvent event, bool window_active);
-  void handle_live_event(const nlohmann::json& frame, bool window_active);
+  // `lists`: a "ready" event's lists read ahead, which the frame then lacks; taken from.
+  void handle_live_event(const nlohmann::json& frame, bool window_active, svc::ReadyLists* lists = nullptr);
   // The participants of a voice channel; a direct call that someone else has just started
   // (`fresh`) rings, and a ring stops when its call is answered elsewhere or left.
   void on_voice_event(std::int64_t channel_id, const nlohmann::json& members, bool fresh);

@@ -96,7 +96,7 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    me.reset();
                  },
                  [&](Event::LiveStatus& e) { live_connected = e.connected; },
-                 [&](Event::LiveEvent& e) { handle_live_event(e.frame, window_active); },
+                 [&](Event::LiveEvent& e) { handle_live_event(e.frame, window_active, e.lists.get()); },
                  [&](Event::MessagesLoaded& e) { on_history_page(std::move(e)); },
                  [&](Event::Notice& e) { set_flash(std::move(e.text)); },
                  [&](Event::ServerAdded& e) {
