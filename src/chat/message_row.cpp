@@ -47,10 +47,22 @@ std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& a
                             ui::current_pixels_per_point(ui.ctx())};
   const std::uint64_t hash = rich_text_hash(m.content, shape);
   auto& entry = app.rich_text_cache[m.id];
+  if (entry.layout && entry.hash != hash && entry.layout->same_from_width &&
+      wrap >= *entry.layout->same_from_width) {
+    // A window edge dragged: nothing wrapped and everything still fits, so when nothing else
+    // changed the layout is the one a new layout would give.
+    RichTextShape before = shape;
+    before.wrap_width = entry.wrap_width;
+    if (rich_text_hash(m.content, before) == entry.hash) {
+      entry.hash = hash;
+      entry.wrap_width = wrap;
+    }
+  }
   if (!entry.layout || entry.hash != hash) {
     entry.layout = std::make_shared<const richtext::RichTextLayout>(
         richtext::rich_text_job(ui.ctx().fonts(), m.content, wrap, p, args.mentions.map(), revealed));
     entry.hash = hash;
+    entry.wrap_width = wrap;
   }
   return entry.layout;
 }

@@ -18,6 +18,8 @@ constexpr float kQuoteIndent = 13.0f;
 constexpr float kCodeIndent = 24.0f;
 constexpr float kCodeMinWrap = 40.0f;
 constexpr float kSpaceAfterCode = 4.0f;
+// Kept between a line's widest row and the width it is taken to fit, against rounding.
+constexpr float kSameWidthMargin = 0.5f;
 
 tk::Color32 rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   return tk::Color32::from_rgba_premultiplied(r, g, b, a);
@@ -36,6 +38,25 @@ bool is_space(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
+// The narrowest width of the whole text at which a galley laid out at `wrap` comes out the
+// same, given how much narrower than the whole its wrap is; none when one of its rows was
+// wrapped. Rows break only where a glyph passes the wrap width, so rows that did not break and
+// fit stay as they are.
+std::optional<float> same_from(const tk::Galley& galley, float inset) {
+  float widest = 0.0f;
+  for (std::size_t i = 0; i < galley.rows.size(); ++i) {
+    const tk::Row& row = galley.rows[i];
+    if (i + 1 < galley.rows.size() && !row.ends_with_newline) return std::nullopt;
+    widest = std::max(widest, row.rect.max.x);
+  }
+  return widest + inset + kSameWidthMargin;
+}
+
+void narrow_down(std::optional<float>& bound, std::optional<float> block) {
+  if (!bound) return;
+  bound = block ? std::optional(std::max(*bound, *block)) : std::nullopt;
+}
+
 RichTextBlock line_block(tk::Fonts& fonts, std::span<const StyledChar> chars, const RichTextContext& ctx,
                          bool quote, std::optional<float> wrap, const LinkList& links, float top_space) {
   RichTextBlock block;
@@ -49,8 +70,12 @@ RichTextBlock line_block(tk::Fonts& fonts, std::span<const StyledChar> chars, co
 // A line holding right-to-left script: wrapped as typed to find its row breaks, then every row
 // laid out again from its characters in display order.
 void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextContext& ctx, float wrap,
-                     const LinkList& links, float top_space, std::vector<RichTextBlock>& out) {
+                     const LinkList& links, float top_space, std::vector<RichTextBlock>& out,
+                     std::optional<float>& same_from_width, float inset) {
   const auto logical = fonts.layout(styled_chars_to_job(line.chars, ctx, line.quote, wrap));
+  // The display rows are laid out unwrapped; only the breaks of the logical rows depend on the
+  // width.
+  narrow_down(same_from_width, same_from(*logical, inset));
   std::u32string cps;
   cps.reserve(line.chars.size());
   for (const StyledChar& c : line.chars) cps.push_back(c.ch);
@@ -157,6 +182,7 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
   const ParsedMarkup parsed = parse_markup(text, mentions);
   RichTextContext ctx{palette, body_font_size(text), revealed};
   RichTextLayout out;
+  out.same_from_width = 0.0f;
   bool after_code = false;
   for (const MarkupItem& item : parsed.items) {
     if (const auto* code = std::get_if<MarkupCode>(&item)) {
@@ -166,6 +192,12 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
                                              std::max(width - kCodeIndent, kCodeMinWrap)));
       block.top_space = kSpaceAfterCode;
       block.kind = BlockKind::Code;
+      // Its wrap never goes below the least one, which then holds at every width.
+      if (const auto from = same_from(*block.galley, kCodeIndent)) {
+        narrow_down(out.same_from_width, *from - kCodeIndent <= kCodeMinWrap ? std::optional(0.0f) : from);
+      } else {
+        out.same_from_width.reset();
+      }
       out.blocks.push_back(std::move(block));
       after_code = true;
       continue;
@@ -173,10 +205,12 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
     const auto& line = std::get<MarkupLine>(item);
     const float top = after_code ? kSpaceAfterCode : 0.0f;
     const float wrap = line.quote ? width - kQuoteIndent : width;
+    const float inset = line.quote ? kQuoteIndent : 0.0f;
     if (line_has_rtl(line.chars)) {
-      rtl_line_blocks(fonts, line, ctx, wrap, parsed.links, top, out.blocks);
+      rtl_line_blocks(fonts, line, ctx, wrap, parsed.links, top, out.blocks, out.same_from_width, inset);
     } else {
       out.blocks.push_back(line_block(fonts, line.chars, ctx, line.quote, wrap, parsed.links, top));
+      narrow_down(out.same_from_width, same_from(*out.blocks.back().galley, inset));
     }
     after_code = false;
   }

@@ -38,6 +38,9 @@ struct RichTextBlock {
 struct RichTextLayout {
   std::vector<RichTextBlock> blocks;
   float height = 0.0f;  // blocks' heights and top spaces, plus 20 per code block
+  // The layout comes out the same at any width from this one up: no line of it wrapped, and
+  // its widest line fits. None when a line wrapped, since it may wrap elsewhere at another width.
+  std::optional<float> same_from_width;
 };
 
 inline constexpr float kCodeBlockPadding = 20.0f;
