@@ -25,7 +25,8 @@ struct Conversation {
   std::shared_ptr<apptest::Log> log = std::make_shared<apptest::Log>();
   std::unique_ptr<app::ChatApp> app;
 
-  explicit Conversation(std::int64_t count = 1000, std::int64_t people = 5) {
+  // Every `long_every`-th message (0: none) is a paragraph that wraps over several lines.
+  explicit Conversation(std::int64_t count = 1000, std::int64_t people = 5, std::int64_t long_every = 0) {
     app::AppSetup setup;
     setup.ui = std::make_shared<apptest::RecordingUi>(log);
     setup.desktop = std::make_shared<apptest::RecordingDesktop>(log);
@@ -43,6 +44,9 @@ struct Conversation {
       m.kind = i % 97 == 0 ? "join" : "";
       m.created = start + i * 600'000;  // ten minutes apart: a day divider every 144
       m.content = fmt::format("message number {} with a few words of text", i);
+      if (long_every > 0 && i % long_every == 0) {
+        for (int k = 0; k < 12; ++k) m.content += " and then some more words that make the line wrap";
+      }
       list.push_back(std::move(m));
     }
     for (std::int64_t u = 2; u < 2 + people; ++u) {
@@ -133,8 +137,8 @@ void first_layout(benchmark::State& state, std::int64_t count, std::int64_t peop
 
 // The window edge dragged: every frame is a few points narrower or wider than the one before,
 // so every row is laid out again.
-void width_change(benchmark::State& state, std::int64_t count) {
-  Conversation c(count);
+void width_change(benchmark::State& state, std::int64_t count, std::int64_t long_every = 0) {
+  Conversation c(count, 5, long_every);
   Setup s;
   Frame frame{c, s.ctx, s.p};
   c.app->scroll_to_bottom = true;
@@ -175,6 +179,10 @@ void BM_MessageList1000WidthChange(benchmark::State& state) {
 void BM_MessageList10000WidthChange(benchmark::State& state) {
   width_change(state, 10'000);
 }
+// One message in five a paragraph that wraps: those are laid out again at every width.
+void BM_MessageList10000WidthChangeLongEveryFifth(benchmark::State& state) {
+  width_change(state, 10'000, 5);
+}
 BENCHMARK(BM_MessageList1000AtRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageList1000Scrolling)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageList1000FirstLayout)->Unit(benchmark::kMicrosecond);
@@ -184,5 +192,6 @@ BENCHMARK(BM_MessageList10000FirstLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageList1000People2000FirstLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageList1000WidthChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageList10000WidthChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageList10000WidthChangeLongEveryFifth)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,10 +59,29 @@ std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& a
     }
   }
   if (!entry.layout || entry.hash != hash) {
+    // The markup is parsed again only when more than the width changed.
+    RichTextShape unwrapped = shape;
+    unwrapped.wrap_width = 0.0f;
+    unwrapped.pixels_per_point = 0.0f;
+    const std::uint64_t prepared_hash = rich_text_hash(m.content, unwrapped);
+    std::shared_ptr<const richtext::PreparedRichText> prepared;
+    if (entry.prepared && entry.prepared_hash == prepared_hash) {
+      prepared = entry.prepared;
+    } else {
+      prepared = std::make_shared<const richtext::PreparedRichText>(
+          richtext::prepare_rich_text(m.content, p, args.mentions.map(), revealed));
+    }
     entry.layout = std::make_shared<const richtext::RichTextLayout>(
-        richtext::rich_text_job(ui.ctx().fonts(), m.content, wrap, p, args.mentions.map(), revealed));
+        richtext::lay_out_rich_text(ui.ctx().fonts(), *prepared, wrap));
     entry.hash = hash;
     entry.wrap_width = wrap;
+    // Kept only where another width lays the text out again.
+    if (entry.layout->same_from_width) {
+      entry.prepared.reset();
+    } else {
+      entry.prepared = std::move(prepared);
+      entry.prepared_hash = prepared_hash;
+    }
   }
   return entry.layout;
 }

@@ -11,6 +11,7 @@
 
 namespace richtext {
 struct RichTextLayout;
+struct PreparedRichText;
 }  // namespace richtext
 
 namespace chat {
@@ -19,6 +20,10 @@ struct RichTextEntry {
   std::uint64_t hash = 0;
   float wrap_width = 0.0f;  // the layout's
   std::shared_ptr<const richtext::RichTextLayout> layout;
+  // The parsed markup of a text whose lines wrap (only those are laid out again at another
+  // width), and the hash of what shapes it besides the width.
+  std::shared_ptr<const richtext::PreparedRichText> prepared;
+  std::uint64_t prepared_hash = 0;
 };
 using RichTextCache = std::unordered_map<std::int64_t, RichTextEntry>;
 

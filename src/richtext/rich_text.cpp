@@ -69,16 +69,16 @@ RichTextBlock line_block(tk::Fonts& fonts, std::span<const StyledChar> chars, co
 
 // A line holding right-to-left script: wrapped as typed to find its row breaks, then every row
 // laid out again from its characters in display order.
-void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextContext& ctx, float wrap,
-                     const LinkList& links, float top_space, std::vector<RichTextBlock>& out,
-                     std::optional<float>& same_from_width, float inset) {
-  const auto logical = fonts.layout(styled_chars_to_job(line.chars, ctx, line.quote, wrap));
+void rtl_line_blocks(tk::Fonts& fonts, std::span<const StyledChar> chars, bool quote,
+                     const RichTextContext& ctx, float wrap, const LinkList& links, float top_space,
+                     std::vector<RichTextBlock>& out, std::optional<float>& same_from_width, float inset) {
+  const auto logical = fonts.layout(styled_chars_to_job(chars, ctx, quote, wrap));
   // The display rows are laid out unwrapped; only the breaks of the logical rows depend on the
   // width.
   narrow_down(same_from_width, same_from(*logical, inset));
   std::u32string cps;
-  cps.reserve(line.chars.size());
-  for (const StyledChar& c : line.chars) cps.push_back(c.ch);
+  cps.reserve(chars.size());
+  for (const StyledChar& c : chars) cps.push_back(c.ch);
   const bidi::BidiLine analysis(cps);
   const bool rtl = analysis.first_paragraph_rtl();
 
@@ -93,7 +93,7 @@ void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextCon
       indices.reserve(run.end - run.begin);
       for (std::size_t k = run.begin; k < run.end; ++k) indices.push_back(k);
       if (run.rtl) std::reverse(indices.begin(), indices.end());
-      const auto part = mirror_brackets(indices, line.chars, run.rtl);
+      const auto part = mirror_brackets(indices, chars, run.rtl);
       visual.insert(visual.end(), part.begin(), part.end());
     }
     while (!visual.empty() && is_space(visual.back().ch)) visual.pop_back();
@@ -102,7 +102,7 @@ void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextCon
     visual.erase(visual.begin(), visual.begin() + static_cast<std::ptrdiff_t>(lead));
 
     RichTextBlock block =
-        line_block(fonts, visual, ctx, line.quote, std::nullopt, links, first ? top_space : 0.0f);
+        line_block(fonts, visual, ctx, quote, std::nullopt, links, first ? top_space : 0.0f);
     block.rtl = rtl;
     out.push_back(std::move(block));
     first = false;
@@ -177,18 +177,40 @@ std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,
   return out;
 }
 
-RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
-                             const theme::Palette& palette, const MentionMap& mentions, bool revealed) {
-  const ParsedMarkup parsed = parse_markup(text, mentions);
-  RichTextContext ctx{palette, body_font_size(text), revealed};
+PreparedRichText prepare_rich_text(std::string_view text, const theme::Palette& palette,
+                                   const MentionMap& mentions, bool revealed) {
+  ParsedMarkup parsed = parse_markup(text, mentions);
+  PreparedRichText out;
+  out.ctx = RichTextContext{palette, body_font_size(text), revealed};
+  out.items.reserve(parsed.items.size());
+  for (MarkupItem& item : parsed.items) {
+    if (auto* code = std::get_if<MarkupCode>(&item)) {
+      out.items.emplace_back(std::move(*code));
+      continue;
+    }
+    auto& line = std::get<MarkupLine>(item);
+    PreparedLine prepared;
+    prepared.quote = line.quote;
+    prepared.rtl = line_has_rtl(line.chars);
+    prepared.job = styled_chars_to_job(line.chars, out.ctx, line.quote, std::nullopt);
+    prepared.click_runs = click_runs(line.chars, parsed.links);
+    if (prepared.rtl) prepared.rtl_chars = std::move(line.chars);
+    out.items.emplace_back(std::move(prepared));
+  }
+  out.links = std::move(parsed.links);
+  return out;
+}
+
+RichTextLayout lay_out_rich_text(tk::Fonts& fonts, const PreparedRichText& text, float width) {
+  const RichTextContext& ctx = text.ctx;
   RichTextLayout out;
   out.same_from_width = 0.0f;
   bool after_code = false;
-  for (const MarkupItem& item : parsed.items) {
+  for (const auto& item : text.items) {
     if (const auto* code = std::get_if<MarkupCode>(&item)) {
       RichTextBlock block;
       block.galley =
-          fonts.layout(tk::LayoutJob::simple(code->text, tk::FontId::monospace(kCodeSize), palette.text,
+          fonts.layout(tk::LayoutJob::simple(code->text, tk::FontId::monospace(kCodeSize), ctx.palette.text,
                                              std::max(width - kCodeIndent, kCodeMinWrap)));
       block.top_space = kSpaceAfterCode;
       block.kind = BlockKind::Code;
@@ -202,15 +224,23 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
       after_code = true;
       continue;
     }
-    const auto& line = std::get<MarkupLine>(item);
+    const auto& line = std::get<PreparedLine>(item);
     const float top = after_code ? kSpaceAfterCode : 0.0f;
     const float wrap = line.quote ? width - kQuoteIndent : width;
     const float inset = line.quote ? kQuoteIndent : 0.0f;
-    if (line_has_rtl(line.chars)) {
-      rtl_line_blocks(fonts, line, ctx, wrap, parsed.links, top, out.blocks, out.same_from_width, inset);
+    if (line.rtl) {
+      rtl_line_blocks(fonts, line.rtl_chars, line.quote, ctx, wrap, text.links, top, out.blocks,
+                      out.same_from_width, inset);
     } else {
-      out.blocks.push_back(line_block(fonts, line.chars, ctx, line.quote, wrap, parsed.links, top));
-      narrow_down(out.same_from_width, same_from(*out.blocks.back().galley, inset));
+      RichTextBlock block;
+      tk::LayoutJob job = line.job;
+      job.wrap.max_width = wrap;
+      block.galley = fonts.layout(std::move(job));
+      block.click_runs = line.click_runs;
+      block.top_space = top;
+      block.kind = line.quote ? BlockKind::Quote : BlockKind::Plain;
+      narrow_down(out.same_from_width, same_from(*block.galley, inset));
+      out.blocks.push_back(std::move(block));
     }
     after_code = false;
   }
@@ -219,6 +249,11 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
     if (b.kind == BlockKind::Code) out.height += kCodeBlockPadding;
   }
   return out;
+}
+
+RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
+                             const theme::Palette& palette, const MentionMap& mentions, bool revealed) {
+  return lay_out_rich_text(fonts, prepare_rich_text(text, palette, mentions, revealed), width);
 }
 
 }  // namespace richtext

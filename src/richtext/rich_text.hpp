@@ -48,6 +48,26 @@ inline constexpr float kCodeBlockPadding = 20.0f;
 RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
                              const theme::Palette& palette, const MentionMap& mentions, bool revealed);
 
+// A message's markup parsed once, kept so that another width only wraps it again: each line's
+// layout job without a wrap width and its click runs; a right-to-left line keeps its
+// characters, since its display rows are made after wrapping.
+struct PreparedLine {
+  tk::LayoutJob job;
+  std::vector<ClickRun> click_runs;
+  std::vector<StyledChar> rtl_chars;  // only for a line holding right-to-left script
+  bool quote = false;
+  bool rtl = false;
+};
+struct PreparedRichText {
+  std::vector<std::variant<PreparedLine, MarkupCode>> items;
+  LinkList links;
+  RichTextContext ctx;
+};
+PreparedRichText prepare_rich_text(std::string_view text, const theme::Palette& palette,
+                                   const MentionMap& mentions, bool revealed);
+// What rich_text_job gives for the prepared text at that width.
+RichTextLayout lay_out_rich_text(tk::Fonts& fonts, const PreparedRichText& text, float width);
+
 // Copies of the indexed characters in that order, brackets mirrored when rtl is set.
 std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,
                                         std::span<const StyledChar> chars, bool rtl);

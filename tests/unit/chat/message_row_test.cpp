@@ -220,12 +220,16 @@ TEST_F(MessageRowTest, SameContentIsLaidOutOnceAndAgainWhenItsShapeChanges) {
   width = 700.0f;
   frame();
   EXPECT_EQ(app->rich_text_cache.at(msg.id).layout, dark);
+  EXPECT_FALSE(app->rich_text_cache.at(msg.id).prepared);
   msg.content = std::string(300, 'w');
   frame();
   const auto wrapped = app->rich_text_cache.at(msg.id).layout;
+  const auto parsed = app->rich_text_cache.at(msg.id).prepared;
+  ASSERT_TRUE(parsed);
   width = 650.0f;
   frame();
   EXPECT_NE(app->rich_text_cache.at(msg.id).layout, wrapped);
+  EXPECT_EQ(app->rich_text_cache.at(msg.id).prepared, parsed);  // wrapped again, not parsed again
 }
 
 TEST_F(MessageRowTest, MentionHighlight) {
