@@ -1,7 +1,8 @@
-// A headless frame of an open conversation of 1,000 messages drawn by the message list inside
-// its scroll area: at rest at the bottom, and while scrolling up by a wheel step each frame.
-// CPU time per frame. The first frame of a fresh conversation is measured apart: every row is
-// laid out with no cached height or text.
+// A headless frame of an open conversation drawn by the message list inside its scroll area: at
+// rest at the bottom, and while scrolling up by a wheel step each frame. CPU time per frame.
+// The first frame of a fresh conversation is measured apart: every row is laid out with no
+// cached height or text. Long conversations (10,000 messages), many known people (2,000) and a
+// width change (the window edge dragged by a few points every frame) have cases of their own.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -18,12 +19,14 @@
 namespace {
 
 constexpr std::int64_t kChannel = 7;
+constexpr float kWidth = 1120.0f;
 
 struct Conversation {
   std::shared_ptr<apptest::Log> log = std::make_shared<apptest::Log>();
   std::unique_ptr<app::ChatApp> app;
 
-  Conversation() {
+  // Every `long_every`-th message (0: none) is a paragraph that wraps over several lines.
+  explicit Conversation(std::int64_t count = 1000, std::int64_t people = 5, std::int64_t long_every = 0) {
     app::AppSetup setup;
     setup.ui = std::make_shared<apptest::RecordingUi>(log);
     setup.desktop = std::make_shared<apptest::RecordingDesktop>(log);
@@ -31,18 +34,22 @@ struct Conversation {
     setup.os_ui_is_hebrew = [] { return false; };
     app = app::ChatApp::create(std::move(setup));
     std::vector<svc::Message> list;
+    list.reserve(static_cast<std::size_t>(count));
     const std::int64_t start = 1'780'000'000'000;
-    for (std::int64_t i = 1; i <= 1000; ++i) {
+    for (std::int64_t i = 1; i <= count; ++i) {
       svc::Message m;
       m.id = i;
       m.channel_id = kChannel;
-      m.author_id = 2 + i % 5;
+      m.author_id = 2 + i % people;
       m.kind = i % 97 == 0 ? "join" : "";
       m.created = start + i * 600'000;  // ten minutes apart: a day divider every 144
       m.content = fmt::format("message number {} with a few words of text", i);
+      if (long_every > 0 && i % long_every == 0) {
+        for (int k = 0; k < 12; ++k) m.content += " and then some more words that make the line wrap";
+      }
       list.push_back(std::move(m));
     }
-    for (std::int64_t u = 2; u < 7; ++u) {
+    for (std::int64_t u = 2; u < 2 + people; ++u) {
       svc::User user;
       user.id = u;
       user.name = fmt::format("Person {}", u);
@@ -50,7 +57,7 @@ struct Conversation {
       app->users[u] = user;
     }
     app->messages[kChannel] = std::move(list);
-    app->unread_marker[kChannel] = 900;
+    app->unread_marker[kChannel] = count - 100;
   }
 };
 
@@ -62,10 +69,11 @@ struct Frame {
   double t = 1.0;
   bool up = true;
   int steps = 0;
+  float width = kWidth;
 
   void operator()(bool scrolling) {
     tk::RawInput in;
-    in.screen_rect = tk::Rect({0, 0}, {1120, 760});
+    in.screen_rect = tk::Rect({0, 0}, {width, 760});
     in.time = t += 1.0 / 60.0;
     in.events.push_back(tk::ev::PointerMoved{{500, 300}});
     if (scrolling) {
@@ -87,13 +95,19 @@ struct Frame {
   }
 };
 
-void run(benchmark::State& state, bool scrolling) {
-  Conversation c;
+struct Setup {
+  theme::Palette p = theme::Palette::dark();
   tk::Context ctx;
-  theme::set_fonts(ctx);
-  const auto p = theme::Palette::dark();
-  theme::apply_visuals(p, ctx);
-  Frame frame{c, ctx, p};
+  Setup() {
+    theme::set_fonts(ctx);
+    theme::apply_visuals(p, ctx);
+  }
+};
+
+void run(benchmark::State& state, std::int64_t count, bool scrolling) {
+  Conversation c(count);
+  Setup s;
+  Frame frame{c, s.ctx, s.p};
   c.app->scroll_to_bottom = true;
   frame(false);
   frame(false);
@@ -101,21 +115,18 @@ void run(benchmark::State& state, bool scrolling) {
 }
 
 // The first frame of a conversation just opened: nothing cached yet, fonts already loaded.
-void BM_MessageList1000FirstLayout(benchmark::State& state) {
-  const auto p = theme::Palette::dark();
-  tk::Context ctx;
-  theme::set_fonts(ctx);
-  theme::apply_visuals(p, ctx);
+void first_layout(benchmark::State& state, std::int64_t count, std::int64_t people) {
+  Setup s;
   {
-    Conversation warm;
-    Frame frame{warm, ctx, p};
+    Conversation warm(100, people);
+    Frame frame{warm, s.ctx, s.p};
     frame(false);
   }
   for (auto _ : state) {
     state.PauseTiming();
-    auto c = std::make_unique<Conversation>();
+    auto c = std::make_unique<Conversation>(count, people);
     c->app->scroll_to_bottom = true;
-    Frame frame{*c, ctx, p, 100.0 + state.iterations()};
+    Frame frame{*c, s.ctx, s.p, 100.0 + static_cast<double>(state.iterations())};
     state.ResumeTiming();
     frame(false);
     state.PauseTiming();
@@ -124,14 +135,63 @@ void BM_MessageList1000FirstLayout(benchmark::State& state) {
   }
 }
 
+// The window edge dragged: every frame is a few points narrower or wider than the one before,
+// so every row is laid out again.
+void width_change(benchmark::State& state, std::int64_t count, std::int64_t long_every = 0) {
+  Conversation c(count, 5, long_every);
+  Setup s;
+  Frame frame{c, s.ctx, s.p};
+  c.app->scroll_to_bottom = true;
+  frame(false);
+  frame(false);
+  int step = 0;
+  for (auto _ : state) {
+    frame.width = kWidth - static_cast<float>(4 * (++step % 20));
+    frame(false);
+  }
+}
+
 void BM_MessageList1000AtRest(benchmark::State& state) {
-  run(state, false);
+  run(state, 1000, false);
 }
 void BM_MessageList1000Scrolling(benchmark::State& state) {
-  run(state, true);
+  run(state, 1000, true);
+}
+void BM_MessageList1000FirstLayout(benchmark::State& state) {
+  first_layout(state, 1000, 5);
+}
+void BM_MessageList10000AtRest(benchmark::State& state) {
+  run(state, 10'000, false);
+}
+void BM_MessageList10000Scrolling(benchmark::State& state) {
+  run(state, 10'000, true);
+}
+void BM_MessageList10000FirstLayout(benchmark::State& state) {
+  first_layout(state, 10'000, 5);
+}
+// 1,000 messages written by 2,000 known people: the mention map is built for the frame, not per row.
+void BM_MessageList1000People2000FirstLayout(benchmark::State& state) {
+  first_layout(state, 1000, 2000);
+}
+void BM_MessageList1000WidthChange(benchmark::State& state) {
+  width_change(state, 1000);
+}
+void BM_MessageList10000WidthChange(benchmark::State& state) {
+  width_change(state, 10'000);
+}
+// One message in five a paragraph that wraps: those are laid out again at every width.
+void BM_MessageList10000WidthChangeLongEveryFifth(benchmark::State& state) {
+  width_change(state, 10'000, 5);
 }
 BENCHMARK(BM_MessageList1000AtRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageList1000Scrolling)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageList1000FirstLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageList10000AtRest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageList10000Scrolling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageList10000FirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageList1000People2000FirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageList1000WidthChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageList10000WidthChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageList10000WidthChangeLongEveryFifth)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Reading the largest answers the client meets: the live "ready" event of a busy account and
-// one history page. Throughput is over the JSON text's bytes.
+// one history page. Throughput is over the JSON text's bytes. The *Text cases are the readers
+// the program uses for them (simdjson's tape, service/records_text.hpp); the others parse into a
+// nlohmann tree and read that, as the program still does for small bodies.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "service/records.hpp"
+#include "service/records_text.hpp"
 
 namespace {
 
@@ -139,6 +142,40 @@ void BM_HistoryReadOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// What the live thread and then the UI thread do with the frame: the lists come read, the rest
+// is read from the small frame left.
+void BM_ReadyTextParseAndRead(benchmark::State& state) {
+  const std::string text = ready_payload();
+  for (auto _ : state) {
+    auto ready = svc::read_ready_text(text);
+    if (!ready || !ready->lists->users || !ready->lists->servers || !ready->lists->dms ||
+        ready->lists->users->size() != 5000 || ready->lists->servers->size() != 200) {
+      state.SkipWithError("the ready payload did not read");
+      break;
+    }
+    auto me = svc::read_user(ready->frame["me"]);
+    auto reads = svc::parse_id_map(ready->frame["reads"]);
+    if (!me || reads.size() != 2000) state.SkipWithError("the rest of the ready payload did not read");
+    benchmark::DoNotOptimize(ready);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_HistoryTextParseAndRead(benchmark::State& state) {
+  const std::string text = history_page();
+  for (auto _ : state) {
+    auto page = svc::read_history_text(text);
+    if (!page || page->messages.size() != 100 || page->users.size() != 9) {
+      state.SkipWithError("the history page did not read");
+      break;
+    }
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(BM_ReadyTextParseAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryTextParseAndRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadyParseAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadyReadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryParseAndRead)->Unit(benchmark::kMicrosecond);

@@ -25,6 +25,7 @@
 #include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
+#include "chat/list_plan.hpp"
 #include "chat/rich_text_cache.hpp"
 #include "notify/balloon_queue.hpp"
 #include "service/api_client.hpp"
@@ -142,7 +143,8 @@ class ChatApp {
 
   // --- events ---
   void handle_event(svc::AppEvent event, bool window_active);
-  void handle_live_event(const nlohmann::json& frame, bool window_active);
+  // `lists`: a "ready" event's lists read ahead, which the frame then lacks; taken from.
+  void handle_live_event(const nlohmann::json& frame, bool window_active, svc::ReadyLists* lists = nullptr);
   // The participants of a voice channel; a direct call that someone else has just started
   // (`fresh`) rings, and a ring stops when its call is answered elsewhere or left.
   void on_voice_event(std::int64_t channel_id, const nlohmann::json& members, bool fresh);
@@ -235,6 +237,9 @@ class ChatApp {
   std::vector<svc::Dm> dms;
   std::unordered_map<std::int64_t, svc::User> users;
   std::unordered_map<std::int64_t, std::vector<svc::Message>> messages;
+  // Counts changes to any list in `messages`: the message list trusts its row plan only while
+  // this stays the same, so whatever changes a message bumps it.
+  std::uint64_t messages_version = 0;
   std::unordered_set<std::int64_t> history_requested;
   std::unordered_map<std::int64_t, bool> has_older;
   std::unordered_set<std::int64_t> older_loading;
@@ -270,6 +275,8 @@ class ChatApp {
   ui::RowHeightCache row_heights;
   // Message text laid out by the rows, reused while nothing that shapes it changes.
   chat::RichTextCache rich_text_cache;
+  // Per conversation, where the message list's rows lay.
+  chat::ListPlans list_plans;
   bool composer_focus = false;
   bool scroll_to_bottom = false;
   // The text of the top bar's group invite number box, kept until a submit succeeds.

@@ -96,7 +96,7 @@ void ChatApp::handle_event(svc::AppEvent event, bool window_active) {
                    me.reset();
                  },
                  [&](Event::LiveStatus& e) { live_connected = e.connected; },
-                 [&](Event::LiveEvent& e) { handle_live_event(e.frame, window_active); },
+                 [&](Event::LiveEvent& e) { handle_live_event(e.frame, window_active, e.lists.get()); },
                  [&](Event::MessagesLoaded& e) { on_history_page(std::move(e)); },
                  [&](Event::Notice& e) { set_flash(std::move(e.text)); },
                  [&](Event::ServerAdded& e) {
@@ -317,6 +317,7 @@ void ChatApp::on_history_page(svc::AppEvent::MessagesLoaded page) {
   const auto channel = page.channel_id;
   for (auto& user : page.users) upsert_user(std::move(user));
   has_older[channel] = page.more;
+  ++messages_version;
   auto& list = messages[channel];
   std::unordered_set<std::int64_t> ids;
   if (page.older) {

@@ -79,15 +79,21 @@ std::vector<svc::User> ChatApp::typing_users(std::int64_t channel_id) const {
   return out;
 }
 
-void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active) {
+void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active, svc::ReadyLists* lists) {
   const json& kind_value = member(frame, "t");
   if (!kind_value.is_string()) return;
   const auto& kind = kind_value.get_ref<const std::string&>();
   const std::int64_t my_id = me ? me->id : -1;
 
   if (kind == "ready") {
+    // Each list read ahead is taken as it is; the rest are read from the frame.
+    auto list_of = [&]<class T>(std::optional<std::vector<T>>* ahead, const char* key,
+                                svc::ReadResult<std::vector<T>> (*read)(const json&)) {
+      if (ahead && *ahead) return std::move(**ahead);
+      return read(member(frame, key)).value_or(std::vector<T>{});
+    };
     users.clear();
-    for (auto& u : svc::read_user_list(member(frame, "users")).value_or(std::vector<svc::User>{})) {
+    for (auto& u : list_of(lists ? &lists->users : nullptr, "users", &svc::read_user_list)) {
       const auto id = u.id;
       users.insert_or_assign(id, std::move(u));
     }
@@ -97,8 +103,8 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
         language_from_mail();
       }
     }
-    servers = svc::read_server_list(member(frame, "servers")).value_or(std::vector<svc::Server>{});
-    dms = svc::read_dm_list(member(frame, "dms")).value_or(std::vector<svc::Dm>{});
+    servers = list_of(lists ? &lists->servers : nullptr, "servers", &svc::read_server_list);
+    dms = list_of(lists ? &lists->dms : nullptr, "dms", &svc::read_dm_list);
     read_positions = svc::parse_id_map(member(frame, "reads"));
     voice_members.clear();
     if (const json& voice = member(frame, "voice"); voice.is_object()) {
@@ -121,6 +127,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     unread = svc::parse_id_map(member(frame, "unread"));
     history_requested.clear();
     messages.clear();
+    ++messages_version;
     has_older.clear();
     older_loading.clear();
     const bool dm_gone = selection.kind == Selection::Kind::Dm &&
@@ -192,6 +199,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
       auto& list = messages[channel];
       if (std::ranges::none_of(list, [&](const svc::Message& m) { return m.id == message->id; })) {
         list.push_back(*message);
+        ++messages_version;
       }
     }
     if (seen || own) {
@@ -213,6 +221,7 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     const auto msg =
         std::ranges::find_if(list->second, [&](const svc::Message& m) { return m.id == message_id; });
     if (msg == list->second.end()) return;
+    ++messages_version;
     auto& reactions = msg->reactions;
     const auto reaction =
         std::ranges::find_if(reactions, [&](const svc::Reaction& r) { return r.emoji == emoji; });
@@ -247,10 +256,14 @@ void ChatApp::handle_live_event(const nlohmann::json& frame, bool window_active)
     if (list == messages.end()) return;
     const auto it =
         std::ranges::find_if(list->second, [&](const svc::Message& m) { return m.id == message->id; });
-    if (it != list->second.end()) *it = std::move(*message);
+    if (it != list->second.end()) {
+      *it = std::move(*message);
+      ++messages_version;
+    }
   } else if (kind == "message_delete") {
     if (const auto list = messages.find(int_member(frame, "channel")); list != messages.end()) {
       remove_message_by_id(list->second, int_member(frame, "id"));
+      ++messages_version;
     }
   }
 }

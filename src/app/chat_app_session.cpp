@@ -65,6 +65,7 @@ void ChatApp::sign_out() {
   servers.clear();
   dms.clear();
   messages.clear();
+  ++messages_version;
   history_requested.clear();
   has_older.clear();
   unread.clear();

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "chat/list_plan.hpp"
 #include "chat/message_row.hpp"
 #include "chat/message_time.hpp"
 #include "i18n/translate.hpp"
@@ -41,6 +42,9 @@ constexpr float kDividerHeight = 38.0f;
 constexpr float kDividerLineOffset = 24.0f;
 constexpr float kSystemRowHeight = 38.0f;
 constexpr float kSystemCentreOffset = 25.0f;
+// A row placed by the plan that ends farther than this from where the plan put it has moved:
+// real changes are whole points, rounding of positions far down a long list is not.
+constexpr float kPlanTolerance = 0.25f;
 // The stand-in row shows at most this much of a message: enough for one line.
 constexpr std::size_t kStandInTextBytes = 240;
 
@@ -159,16 +163,22 @@ tk::Rect system_row(app::ChatApp& app, tk::Ui& ui, float left, float width, cons
 
 }  // namespace
 
-MentionLookup build_mention_lookup(const std::unordered_map<std::int64_t, svc::User>& users) {
-  MentionLookup out;
-  out.reserve(users.size());
-  for (const auto& [id, user] : users) {
-    std::string key = user.handle;
-    std::ranges::transform(key, key.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    out.insert_or_assign(std::move(key), MentionTarget{user.id, user.name});
+const richtext::MentionMap& MentionLookup::map() const {
+  if (!map_) {
+    map_.emplace();
+    map_->reserve(users_->size());
+    for (const auto& [id, user] : *users_) {
+      std::string key = user.handle;
+      std::ranges::transform(key, key.begin(),
+                             [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      map_->insert_or_assign(std::move(key), richtext::MentionTarget{user.id, user.name});
+    }
   }
-  return out;
+  return *map_;
+}
+
+MentionLookup build_mention_lookup(const std::unordered_map<std::int64_t, svc::User>& users) {
+  return MentionLookup(users);
 }
 
 tk::Rect stand_in_message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args) {
@@ -281,7 +291,6 @@ void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
     std::optional<std::int64_t> marker;
     if (const auto it = app.unread_marker.find(channel_id); it != app.unread_marker.end())
       marker = it->second;
-    bool new_shown = false;
     const std::int64_t my_id = args.me ? args.me->id : 0;
     const bool hebrew = i18n::ui_is_hebrew();
     const std::optional<std::int64_t> editing_id =
@@ -290,26 +299,33 @@ void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
     // The list may change under a row's click handling only through requests, so the pointer
     // into it stays valid for the frame.
     const std::vector<svc::Message>& list = loaded->second;
-    const svc::Message* previous = nullptr;
-    std::optional<std::chrono::year_month_day> previous_day;
-    for (const svc::Message& m : list) {
-      const auto day = local_datetime(m.created);
-      if (!previous_day || *previous_day != day) {
-        divider_with_label(ui, left, width, day_header_text(day), p.text_faint, p.border);
-        previous_day = day;
-        previous = nullptr;
-      }
-      if (marker && !new_shown && m.id > *marker && (!args.me || m.author_id != my_id)) {
-        divider_with_label(ui, left, width, "NEW", p.danger, new_divider_line_color(p));
-        new_shown = true;
-        previous = nullptr;
-      }
-      const bool continuation = continues_block(previous, m);
-      const std::uint64_t hash = row_hash(m, continuation, width, hebrew);
+    ListPlanKey key{app.messages_version,
+                    list.data(),
+                    list.size(),
+                    {},
+                    saturating_i32(width),
+                    hebrew,
+                    marker,
+                    my_id,
+                    editing_id};
+    if (!list.empty()) {
+      const svc::Message &first = list.front(), &last = list.back();
+      key.ends = {first.id, first.created, static_cast<std::int64_t>(first.content.size()),
+                  last.id,  last.created,  static_cast<std::int64_t>(last.content.size())};
+    }
+    ListPlan& plan = app.list_plans[channel_id];
+    const float origin = ui.cursor().y;
 
+    // One message with the dividers above it. Returns the y where the row itself starts.
+    auto place = [&](std::size_t i, bool day_divider, std::chrono::year_month_day day, bool new_divider,
+                     bool continuation, bool may_skip) {
+      const svc::Message& m = list[i];
+      if (day_divider) divider_with_label(ui, left, width, day_header_text(day), p.text_faint, p.border);
+      if (new_divider) divider_with_label(ui, left, width, "NEW", p.danger, new_divider_line_color(p));
+      const float top = ui.cursor().y;
+      const std::uint64_t hash = row_hash(m, continuation, width, hebrew);
       const bool is_jump = app.jump_target == m.id;
-      const bool may_skip = m.attachments.empty() && !is_jump && editing_id != m.id;
-      if (may_skip) {
+      if (may_skip && m.attachments.empty() && !is_jump && editing_id != m.id) {
         if (const auto cached = app.row_heights.find(m.id);
             cached != app.row_heights.end() && cached->second.hash == hash) {
           const float y = ui.cursor().y;
@@ -317,13 +333,10 @@ void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
           const tk::Rect clip = ui.clip_rect();
           if (y > clip.max.y + kSkipMargin || y + h < clip.min.y - kSkipMargin) {
             ui.add_space(h);
-            previous = &m;
-            continue;
+            return top;
           }
         }
       }
-
-      const float top = ui.cursor().y;
       const tk::Rect drawn =
           ordinary(m) ? row(app, ui, RowArgs{left, width, m, continuation, args.me, mentions, requests})
                       : system_row(app, ui, left, width, m, p, requests);
@@ -333,7 +346,81 @@ void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
         app.jump_target.reset();
         app.jump_flash = std::pair(m.id, app.steady_now());
       }
-      previous = &m;
+      return top;
+    };
+
+    if (plan.valid && plan.key == key && !app.jump_target) {
+      // Rows far outside the view are jumped over in runs: one space for the whole run, found by
+      // a search over the row ends. Rows near the view and those laid out every frame are placed
+      // as the full walk below places them. A row whose place turns out different (an attachment
+      // that grew) sends the next frame through the full walk.
+      const auto& rows = plan.rows;
+      const tk::Rect clip = ui.clip_rect();
+      bool moved = false;
+      std::size_t i = 0;
+      while (i < rows.size()) {
+        const ListPlanRow& r = rows[i];
+        // From plan offsets to this frame's y.
+        const float base = ui.cursor().y - r.start;
+        const bool above = base + r.end < clip.min.y - kSkipMargin;
+        const bool below = base + r.top > clip.max.y + kSkipMargin;
+        if (r.always || (!above && !below)) {
+          const float before = ui.cursor().y;
+          place(i, r.day_divider, r.day, r.new_divider, r.continuation, false);
+          if (std::abs((ui.cursor().y - before) - (r.end - r.start)) > kPlanTolerance) moved = true;
+          ++i;
+          continue;
+        }
+        std::size_t stop = rows.size();
+        if (above) {
+          const float first_end = clip.min.y - kSkipMargin - base;
+          stop = static_cast<std::size_t>(
+              std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(),
+                                   [&](const ListPlanRow& x) { return x.end < first_end; }) -
+              rows.begin());
+        }
+        if (const auto next = std::ranges::lower_bound(plan.always, i); next != plan.always.end())
+          stop = std::min(stop, *next);
+        stop = std::max(stop, i + 1);
+        const float end = stop < rows.size() ? rows[stop].start : rows.back().end;
+        ui.add_space(end - r.start);
+        i = stop;
+      }
+      if (moved) plan.valid = false;
+    } else {
+      // The full walk: every message in stored order, its dividers and block worked out from the
+      // one before, and each row's place written down for the frames after.
+      plan.key = key;
+      plan.rows.assign(list.size(), ListPlanRow{});
+      plan.always.clear();
+      bool new_shown = false;
+      const svc::Message* previous = nullptr;
+      std::optional<std::chrono::year_month_day> previous_day;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const svc::Message& m = list[i];
+        ListPlanRow& r = plan.rows[i];
+        r.start = ui.cursor().y - origin;
+        r.day = local_datetime(m.created);
+        if (!previous_day || *previous_day != r.day) {
+          r.day_divider = true;
+          previous_day = r.day;
+          previous = nullptr;
+        }
+        if (marker && !new_shown && m.id > *marker && (!args.me || m.author_id != my_id)) {
+          r.new_divider = true;
+          new_shown = true;
+          previous = nullptr;
+        }
+        r.continuation = continues_block(previous, m);
+        r.always = !m.attachments.empty() || editing_id == m.id;
+        if (r.always) plan.always.push_back(i);
+        const float before = ui.cursor().y;
+        const float top = place(i, r.day_divider, r.day, r.new_divider, r.continuation, true);
+        r.top = r.start + (top - before);
+        r.end = r.start + (ui.cursor().y - before);
+        previous = &m;
+      }
+      plan.valid = true;
     }
     app.acts_bar_prev = app.acts_bar;
     app.acts_bar.reset();

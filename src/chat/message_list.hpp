@@ -4,7 +4,10 @@
 // oldest first, with the "Load older messages" row or the conversation's opening header above
 // them, day and NEW dividers between them, and one-line rows for system messages. Rows whose
 // height is known and that lie far outside the view are not laid out, only their height is
-// allocated. Clicks become PaneRequests for the pane to carry out.
+// allocated; once a frame has walked every message, the frames after it jump over the far rows
+// in runs by the places it recorded (chat/list_plan.hpp), so a frame costs what is near the
+// view, until a message, the width, the language, the read marker or the edited message
+// changes. Clicks become PaneRequests for the pane to carry out.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +18,7 @@
 
 #include "app/chat_app.hpp"
 #include "chat/pane_request.hpp"
+#include "richtext/markup/markup.hpp"
 #include "service/records.hpp"
 #include "theme/palette.hpp"
 #include "toolkit/color.hpp"
@@ -23,12 +27,21 @@
 
 namespace chat {
 
-// A person's handle in lower case → who it is, for resolving mentions in message text.
-struct MentionTarget {
-  std::int64_t user_id = 0;
-  std::string name;
+// The frame's known people: a person's handle in lower case → who it is, for resolving mentions
+// in message text. The map is built from the people on first use and then kept for the frame,
+// so a frame whose rows all come from the caches never builds it; the people must not change
+// while it is in use.
+class MentionLookup {
+ public:
+  explicit MentionLookup(const std::unordered_map<std::int64_t, svc::User>& users) : users_(&users) {}
+  // How many people it was made from, without building the map.
+  std::size_t known_people() const { return users_->size(); }
+  const richtext::MentionMap& map() const;
+
+ private:
+  const std::unordered_map<std::int64_t, svc::User>* users_;
+  mutable std::optional<richtext::MentionMap> map_;
 };
-using MentionLookup = std::unordered_map<std::string, MentionTarget>;
 MentionLookup build_mention_lookup(const std::unordered_map<std::int64_t, svc::User>& users);
 
 // What a message row is drawn with.

@@ -37,14 +37,6 @@ bool contains_inclusive(const tk::Rect& r, tk::Vec2 p) {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
-richtext::MentionMap to_mention_map(const MentionLookup& lookup) {
-  richtext::MentionMap out;
-  out.reserve(lookup.size());
-  for (const auto& [handle, target] : lookup)
-    out.emplace(handle, richtext::MentionTarget{target.user_id, target.name});
-  return out;
-}
-
 // The message's laid-out text from the cache, laid out again when what shapes it changed.
 std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& app, tk::Ui& ui,
                                                                  const RowArgs& args, float wrap,
@@ -54,15 +46,46 @@ std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& a
   const RichTextShape shape{wrap,
                             revealed,
                             p.is_dark,
-                            static_cast<std::uint64_t>(args.mentions.size()),
+                            static_cast<std::uint64_t>(args.mentions.known_people()),
                             i18n::ui_is_hebrew(),
                             ui::current_pixels_per_point(ui.ctx())};
   const std::uint64_t hash = rich_text_hash(m.content, shape);
   auto& entry = app.rich_text_cache[m.id];
+  if (entry.layout && entry.hash != hash && entry.layout->same_from_width &&
+      wrap >= *entry.layout->same_from_width) {
+    // A window edge dragged: nothing wrapped and everything still fits, so when nothing else
+    // changed the layout is the one a new layout would give.
+    RichTextShape before = shape;
+    before.wrap_width = entry.wrap_width;
+    if (rich_text_hash(m.content, before) == entry.hash) {
+      entry.hash = hash;
+      entry.wrap_width = wrap;
+    }
+  }
   if (!entry.layout || entry.hash != hash) {
-    entry.layout = std::make_shared<const richtext::RichTextLayout>(richtext::rich_text_job(
-        ui.ctx().fonts(), m.content, wrap, p, to_mention_map(args.mentions), revealed));
+    // The markup is parsed again only when more than the width changed.
+    RichTextShape unwrapped = shape;
+    unwrapped.wrap_width = 0.0f;
+    unwrapped.pixels_per_point = 0.0f;
+    const std::uint64_t prepared_hash = rich_text_hash(m.content, unwrapped);
+    std::shared_ptr<const richtext::PreparedRichText> prepared;
+    if (entry.prepared && entry.prepared_hash == prepared_hash) {
+      prepared = entry.prepared;
+    } else {
+      prepared = std::make_shared<const richtext::PreparedRichText>(
+          richtext::prepare_rich_text(m.content, p, args.mentions.map(), revealed));
+    }
+    entry.layout = std::make_shared<const richtext::RichTextLayout>(
+        richtext::lay_out_rich_text(ui.ctx().fonts(), *prepared, wrap));
     entry.hash = hash;
+    entry.wrap_width = wrap;
+    // Kept only where another width lays the text out again.
+    if (entry.layout->same_from_width) {
+      entry.prepared.reset();
+    } else {
+      entry.prepared = std::move(prepared);
+      entry.prepared_hash = prepared_hash;
+    }
   }
   return entry.layout;
 }

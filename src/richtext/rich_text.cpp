@@ -18,6 +18,8 @@ constexpr float kQuoteIndent = 13.0f;
 constexpr float kCodeIndent = 24.0f;
 constexpr float kCodeMinWrap = 40.0f;
 constexpr float kSpaceAfterCode = 4.0f;
+// Kept between a line's widest row and the width it is taken to fit, against rounding.
+constexpr float kSameWidthMargin = 0.5f;
 
 tk::Color32 rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   return tk::Color32::from_rgba_premultiplied(r, g, b, a);
@@ -36,6 +38,25 @@ bool is_space(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
+// The narrowest width of the whole text at which a galley laid out at `wrap` comes out the
+// same, given how much narrower than the whole its wrap is; none when one of its rows was
+// wrapped. Rows break only where a glyph passes the wrap width, so rows that did not break and
+// fit stay as they are.
+std::optional<float> same_from(const tk::Galley& galley, float inset) {
+  float widest = 0.0f;
+  for (std::size_t i = 0; i < galley.rows.size(); ++i) {
+    const tk::Row& row = galley.rows[i];
+    if (i + 1 < galley.rows.size() && !row.ends_with_newline) return std::nullopt;
+    widest = std::max(widest, row.rect.max.x);
+  }
+  return widest + inset + kSameWidthMargin;
+}
+
+void narrow_down(std::optional<float>& bound, std::optional<float> block) {
+  if (!bound) return;
+  bound = block ? std::optional(std::max(*bound, *block)) : std::nullopt;
+}
+
 RichTextBlock line_block(tk::Fonts& fonts, std::span<const StyledChar> chars, const RichTextContext& ctx,
                          bool quote, std::optional<float> wrap, const LinkList& links, float top_space) {
   RichTextBlock block;
@@ -48,12 +69,16 @@ RichTextBlock line_block(tk::Fonts& fonts, std::span<const StyledChar> chars, co
 
 // A line holding right-to-left script: wrapped as typed to find its row breaks, then every row
 // laid out again from its characters in display order.
-void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextContext& ctx, float wrap,
-                     const LinkList& links, float top_space, std::vector<RichTextBlock>& out) {
-  const auto logical = fonts.layout(styled_chars_to_job(line.chars, ctx, line.quote, wrap));
+void rtl_line_blocks(tk::Fonts& fonts, std::span<const StyledChar> chars, bool quote,
+                     const RichTextContext& ctx, float wrap, const LinkList& links, float top_space,
+                     std::vector<RichTextBlock>& out, std::optional<float>& same_from_width, float inset) {
+  const auto logical = fonts.layout(styled_chars_to_job(chars, ctx, quote, wrap));
+  // The display rows are laid out unwrapped; only the breaks of the logical rows depend on the
+  // width.
+  narrow_down(same_from_width, same_from(*logical, inset));
   std::u32string cps;
-  cps.reserve(line.chars.size());
-  for (const StyledChar& c : line.chars) cps.push_back(c.ch);
+  cps.reserve(chars.size());
+  for (const StyledChar& c : chars) cps.push_back(c.ch);
   const bidi::BidiLine analysis(cps);
   const bool rtl = analysis.first_paragraph_rtl();
 
@@ -68,7 +93,7 @@ void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextCon
       indices.reserve(run.end - run.begin);
       for (std::size_t k = run.begin; k < run.end; ++k) indices.push_back(k);
       if (run.rtl) std::reverse(indices.begin(), indices.end());
-      const auto part = mirror_brackets(indices, line.chars, run.rtl);
+      const auto part = mirror_brackets(indices, chars, run.rtl);
       visual.insert(visual.end(), part.begin(), part.end());
     }
     while (!visual.empty() && is_space(visual.back().ch)) visual.pop_back();
@@ -77,7 +102,7 @@ void rtl_line_blocks(tk::Fonts& fonts, const MarkupLine& line, const RichTextCon
     visual.erase(visual.begin(), visual.begin() + static_cast<std::ptrdiff_t>(lead));
 
     RichTextBlock block =
-        line_block(fonts, visual, ctx, line.quote, std::nullopt, links, first ? top_space : 0.0f);
+        line_block(fonts, visual, ctx, quote, std::nullopt, links, first ? top_space : 0.0f);
     block.rtl = rtl;
     out.push_back(std::move(block));
     first = false;
@@ -152,31 +177,70 @@ std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,
   return out;
 }
 
-RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
-                             const theme::Palette& palette, const MentionMap& mentions, bool revealed) {
-  const ParsedMarkup parsed = parse_markup(text, mentions);
-  RichTextContext ctx{palette, body_font_size(text), revealed};
+PreparedRichText prepare_rich_text(std::string_view text, const theme::Palette& palette,
+                                   const MentionMap& mentions, bool revealed) {
+  ParsedMarkup parsed = parse_markup(text, mentions);
+  PreparedRichText out;
+  out.ctx = RichTextContext{palette, body_font_size(text), revealed};
+  out.items.reserve(parsed.items.size());
+  for (MarkupItem& item : parsed.items) {
+    if (auto* code = std::get_if<MarkupCode>(&item)) {
+      out.items.emplace_back(std::move(*code));
+      continue;
+    }
+    auto& line = std::get<MarkupLine>(item);
+    PreparedLine prepared;
+    prepared.quote = line.quote;
+    prepared.rtl = line_has_rtl(line.chars);
+    prepared.job = styled_chars_to_job(line.chars, out.ctx, line.quote, std::nullopt);
+    prepared.click_runs = click_runs(line.chars, parsed.links);
+    if (prepared.rtl) prepared.rtl_chars = std::move(line.chars);
+    out.items.emplace_back(std::move(prepared));
+  }
+  out.links = std::move(parsed.links);
+  return out;
+}
+
+RichTextLayout lay_out_rich_text(tk::Fonts& fonts, const PreparedRichText& text, float width) {
+  const RichTextContext& ctx = text.ctx;
   RichTextLayout out;
+  out.same_from_width = 0.0f;
   bool after_code = false;
-  for (const MarkupItem& item : parsed.items) {
+  for (const auto& item : text.items) {
     if (const auto* code = std::get_if<MarkupCode>(&item)) {
       RichTextBlock block;
       block.galley =
-          fonts.layout(tk::LayoutJob::simple(code->text, tk::FontId::monospace(kCodeSize), palette.text,
+          fonts.layout(tk::LayoutJob::simple(code->text, tk::FontId::monospace(kCodeSize), ctx.palette.text,
                                              std::max(width - kCodeIndent, kCodeMinWrap)));
       block.top_space = kSpaceAfterCode;
       block.kind = BlockKind::Code;
+      // Its wrap never goes below the least one, which then holds at every width.
+      if (const auto from = same_from(*block.galley, kCodeIndent)) {
+        narrow_down(out.same_from_width, *from - kCodeIndent <= kCodeMinWrap ? std::optional(0.0f) : from);
+      } else {
+        out.same_from_width.reset();
+      }
       out.blocks.push_back(std::move(block));
       after_code = true;
       continue;
     }
-    const auto& line = std::get<MarkupLine>(item);
+    const auto& line = std::get<PreparedLine>(item);
     const float top = after_code ? kSpaceAfterCode : 0.0f;
     const float wrap = line.quote ? width - kQuoteIndent : width;
-    if (line_has_rtl(line.chars)) {
-      rtl_line_blocks(fonts, line, ctx, wrap, parsed.links, top, out.blocks);
+    const float inset = line.quote ? kQuoteIndent : 0.0f;
+    if (line.rtl) {
+      rtl_line_blocks(fonts, line.rtl_chars, line.quote, ctx, wrap, text.links, top, out.blocks,
+                      out.same_from_width, inset);
     } else {
-      out.blocks.push_back(line_block(fonts, line.chars, ctx, line.quote, wrap, parsed.links, top));
+      RichTextBlock block;
+      tk::LayoutJob job = line.job;
+      job.wrap.max_width = wrap;
+      block.galley = fonts.layout(std::move(job));
+      block.click_runs = line.click_runs;
+      block.top_space = top;
+      block.kind = line.quote ? BlockKind::Quote : BlockKind::Plain;
+      narrow_down(out.same_from_width, same_from(*block.galley, inset));
+      out.blocks.push_back(std::move(block));
     }
     after_code = false;
   }
@@ -185,6 +249,11 @@ RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float widt
     if (b.kind == BlockKind::Code) out.height += kCodeBlockPadding;
   }
   return out;
+}
+
+RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
+                             const theme::Palette& palette, const MentionMap& mentions, bool revealed) {
+  return lay_out_rich_text(fonts, prepare_rich_text(text, palette, mentions, revealed), width);
 }
 
 }  // namespace richtext

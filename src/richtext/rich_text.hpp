@@ -38,12 +38,35 @@ struct RichTextBlock {
 struct RichTextLayout {
   std::vector<RichTextBlock> blocks;
   float height = 0.0f;  // blocks' heights and top spaces, plus 20 per code block
+  // The layout comes out the same at any width from this one up: no line of it wrapped, and
+  // its widest line fits. None when a line wrapped, since it may wrap elsewhere at another width.
+  std::optional<float> same_from_width;
 };
 
 inline constexpr float kCodeBlockPadding = 20.0f;
 
 RichTextLayout rich_text_job(tk::Fonts& fonts, std::string_view text, float width,
                              const theme::Palette& palette, const MentionMap& mentions, bool revealed);
+
+// A message's markup parsed once, kept so that another width only wraps it again: each line's
+// layout job without a wrap width and its click runs; a right-to-left line keeps its
+// characters, since its display rows are made after wrapping.
+struct PreparedLine {
+  tk::LayoutJob job;
+  std::vector<ClickRun> click_runs;
+  std::vector<StyledChar> rtl_chars;  // only for a line holding right-to-left script
+  bool quote = false;
+  bool rtl = false;
+};
+struct PreparedRichText {
+  std::vector<std::variant<PreparedLine, MarkupCode>> items;
+  LinkList links;
+  RichTextContext ctx;
+};
+PreparedRichText prepare_rich_text(std::string_view text, const theme::Palette& palette,
+                                   const MentionMap& mentions, bool revealed);
+// What rich_text_job gives for the prepared text at that width.
+RichTextLayout lay_out_rich_text(tk::Fonts& fonts, const PreparedRichText& text, float width);
 
 // Copies of the indexed characters in that order, brackets mirrored when rtl is set.
 std::vector<StyledChar> mirror_brackets(std::span<const std::size_t> indices,

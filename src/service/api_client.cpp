@@ -70,6 +70,10 @@ std::expected<void, std::string> api_request_ignoring_answer(const ApiClient& cl
   return {};
 }
 
+std::expected<HttpAnswer, std::string> api_get_answer(const ApiClient& client, std::string_view path) {
+  return perform_api_request(client, "GET", path, std::nullopt);
+}
+
 ApiResult api_get(const ApiClient& client, std::string_view path) {
   return api_request(client, "GET", path, std::nullopt);
 }

@@ -51,6 +51,9 @@ std::expected<void, std::string> api_request_ignoring_answer(const ApiClient& cl
                                                              std::optional<nlohmann::json> body);
 
 ApiResult api_get(const ApiClient& client, std::string_view path);
+// The answer of a GET that succeeded, its body not read yet (for the large answers read from
+// their text, service/records_text.hpp); failures as api_get words them.
+std::expected<HttpAnswer, std::string> api_get_answer(const ApiClient& client, std::string_view path);
 ApiResult api_post(const ApiClient& client, std::string_view path, nlohmann::json body);
 ApiResult api_post_no_body(const ApiClient& client, std::string_view path);
 

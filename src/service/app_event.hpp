@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include "service/child_process.hpp"
 #include "service/picture_target.hpp"
 #include "service/records.hpp"
+#include "service/records_text.hpp"
 #include "service/staged_update.hpp"
 
 namespace svc {
@@ -61,6 +63,8 @@ struct AppEvent {
   };
   struct LiveEvent {
     nlohmann::json frame;
+    // A large "ready" event's lists, read ahead on the live thread (service/records_text.hpp).
+    std::shared_ptr<ReadyLists> lists;
   };
   struct MessagesLoaded {
     std::vector<Message> messages;

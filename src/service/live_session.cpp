@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "service/records_text.hpp"
+
 namespace svc {
 
 namespace {
@@ -34,11 +36,16 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 }
 
 // Parses one frame as JSON; none for text that is not JSON or nests deeper than any real event.
-std::optional<nlohmann::json> parse_frame(std::string_view text) {
+// A large "ready" event is read from simdjson's tape, its lists into records right here.
+std::optional<AppEvent::LiveEvent> parse_frame(std::string_view text) {
   if (nests_deeper_than(text, kMaxJsonDepth)) return std::nullopt;
+  if (text.size() >= kTapeReadMinBytes) {
+    if (auto ready = read_ready_text(text))
+      return AppEvent::LiveEvent{std::move(ready->frame), std::move(ready->lists)};
+  }
   nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
-  return value;
+  return AppEvent::LiveEvent{std::move(value), nullptr};
 }
 
 class Session {
@@ -118,7 +125,7 @@ class Session {
         const SharedNotifyState* state = in_.notify_state.get();
         if (auto value = state ? process_live_text(frame.data, *state, in_.tray, in_.translate)
                                : parse_frame(frame.data)) {
-          post(AppEvent::LiveEvent{std::move(*value)});
+          post(std::move(*value));
           repaint();
         }
       }
@@ -149,18 +156,19 @@ class Session {
 
 }  // namespace
 
-std::optional<nlohmann::json> process_live_text(std::string_view text, const SharedNotifyState& state,
-                                                const notify::TrayHandle& tray,
-                                                const TranslateFn& translate) {
-  auto value = parse_frame(text);
-  if (!value) return std::nullopt;
-  if (value->is_object()) {
-    const auto kind = value->find("t");
-    if (kind != value->end() && kind->is_string() && kind->get_ref<const std::string&>() == "message") {
-      if (auto note = decide_notification(*value, state, translate)) deliver_notification(*note, state, tray);
+std::optional<AppEvent::LiveEvent> process_live_text(std::string_view text, const SharedNotifyState& state,
+                                                     const notify::TrayHandle& tray,
+                                                     const TranslateFn& translate) {
+  auto event = parse_frame(text);
+  if (!event) return std::nullopt;
+  const nlohmann::json& value = event->frame;
+  if (value.is_object()) {
+    const auto kind = value.find("t");
+    if (kind != value.end() && kind->is_string() && kind->get_ref<const std::string&>() == "message") {
+      if (auto note = decide_notification(value, state, translate)) deliver_notification(*note, state, tray);
     }
   }
-  return value;
+  return event;
 }
 
 void live_session_loop(LiveSessionInputs& inputs) {

@@ -47,10 +47,12 @@ struct LiveSessionInputs {
   LiveClock* clock = nullptr;
 };
 
-// What the thread does with one text frame: the parsed value to forward (none when the text is
-// not JSON), after the notification decision for "message" frames.
-std::optional<nlohmann::json> process_live_text(std::string_view text, const SharedNotifyState& state,
-                                                const notify::TrayHandle& tray, const TranslateFn& translate);
+// What the thread does with one text frame: the event to forward (none when the text is not
+// JSON), after the notification decision for "message" frames. A large "ready" event comes with
+// its lists read ahead.
+std::optional<AppEvent::LiveEvent> process_live_text(std::string_view text, const SharedNotifyState& state,
+                                                     const notify::TrayHandle& tray,
+                                                     const TranslateFn& translate);
 
 // Connects, forwards events, sends queued frames and the keep-alive, and reconnects after a
 // growing pause. Returns when the stop flag is set or the service rejects the session.

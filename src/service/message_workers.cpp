@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "service/answer_body.hpp"
 #include "service/answer_member.hpp"
 #include "service/endpoint_paths.hpp"
+#include "service/records_text.hpp"
 #include "service/workers.hpp"
 
 namespace svc {
@@ -14,17 +16,28 @@ bool load_messages_thread(WorkerContext context, std::string path, std::int64_t 
   return run_worker(
       std::move(context),
       [path = std::move(path), channel_id, older](const ApiClient& client) -> std::optional<AppEvent> {
-        auto answer = api_get(client, path);
+        auto answer = api_get_answer(client, path);
         if (!answer) return std::nullopt;
         AppEvent::MessagesLoaded page;
-        // A page is shown with what could be read of it rather than dropped.
-        if (auto messages = read_message_list(answer_member(*answer, "messages")))
-          page.messages = std::move(*messages);
-        if (auto users = read_user_list(answer_member(*answer, "users"))) page.users = std::move(*users);
-        const json& more = answer_member(*answer, "more");
-        page.more = more.is_boolean() && more.get<bool>();
         page.channel_id = channel_id;
         page.older = older;
+        // A page is shown with what could be read of it rather than dropped. Read from the
+        // text's tape when simdjson takes it, else through the nlohmann tree.
+        if (answer->body_complete) {
+          if (auto text = read_history_text(answer->body)) {
+            page.messages = std::move(text->messages);
+            page.users = std::move(text->users);
+            page.more = text->more;
+            return page;
+          }
+        }
+        auto value = read_json_body(*answer);
+        if (!value) return std::nullopt;
+        if (auto messages = read_message_list(answer_member(*value, "messages")))
+          page.messages = std::move(*messages);
+        if (auto users = read_user_list(answer_member(*value, "users"))) page.users = std::move(*users);
+        const json& more = answer_member(*value, "more");
+        page.more = more.is_boolean() && more.get<bool>();
         return page;
       });
 }

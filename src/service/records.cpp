@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "service/json_values.hpp"
+#include "service/records_text.hpp"
 
 namespace svc {
 
@@ -20,11 +22,17 @@ using Status = std::expected<void, std::string>;
 // Lists never reserve more than this up front, whatever length the array claims.
 constexpr std::size_t kMaxListReserveBytes = std::size_t{1} << 20;
 
+using Element = simdjson::dom::element;
+using ElementType = simdjson::dom::element_type;
+
 template <class R>
 struct FieldRule {
   std::string_view key;
   bool required;
   Status (*read)(R& record, const json& value);
+  // The same read from simdjson's tape; false for any fault, whose wording only the nlohmann
+  // path gives.
+  bool (*read_fast)(R& record, Element value);
 };
 
 template <class R>
@@ -80,6 +88,53 @@ Status read_value(const json& v, std::vector<T>& out) {
   return {};
 }
 
+bool fast_value(Element v, std::int64_t& out) {
+  return v.get_int64().get(out) == simdjson::SUCCESS;
+}
+
+bool fast_value(Element v, std::string& out) {
+  std::string_view text;
+  if (v.get_string().get(text) != simdjson::SUCCESS) return false;
+  out.assign(text);
+  return true;
+}
+
+bool fast_value(Element v, bool& out) {
+  return v.get_bool().get(out) == simdjson::SUCCESS;
+}
+
+template <class R>
+bool fast_value(Element v, R& out) requires requires {
+  RecordLayout<R>::kName;
+};
+
+template <class T>
+bool fast_value(Element v, std::optional<T>& out) {
+  if (v.is_null()) {
+    out.reset();
+    return true;
+  }
+  T inner{};
+  if (!fast_value(v, inner)) return false;
+  out = std::move(inner);
+  return true;
+}
+
+template <class T>
+bool fast_value(Element v, std::vector<T>& out) {
+  simdjson::dom::array array;
+  if (v.get_array().get(array) != simdjson::SUCCESS) return false;
+  std::vector<T> items;
+  items.reserve(std::min(array.size(), kMaxListReserveBytes / sizeof(T)));
+  for (Element element : array) {
+    T item{};
+    if (!fast_value(element, item)) return false;
+    items.push_back(std::move(item));
+  }
+  out = std::move(items);
+  return true;
+}
+
 template <auto M>
 struct MemberOf;
 template <class R, class T, T R::*M>
@@ -93,8 +148,13 @@ Status read_member(typename MemberOf<M>::Record& record, const json& value) {
 }
 
 template <auto M>
+bool read_member_fast(typename MemberOf<M>::Record& record, Element value) {
+  return fast_value(value, record.*M);
+}
+
+template <auto M>
 constexpr FieldRule<typename MemberOf<M>::Record> field(std::string_view key, bool required = false) {
-  return {key, required, &read_member<M>};
+  return {key, required, &read_member<M>, &read_member_fast<M>};
 }
 
 template <>
@@ -252,6 +312,61 @@ Status read_value(const json& v, R& out) requires requires {
   return {};
 }
 
+// The tape's objects keep their members in text order, repeats included; nlohmann keeps the last
+// of a repeated key, so that is the one read here too.
+template <class R>
+bool fast_object_form(simdjson::dom::object object, R& record) {
+  constexpr auto& fields = RecordLayout<R>::kFields;
+  std::array<std::optional<Element>, fields.size()> values{};
+  for (const auto member : object) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].key == member.key) {
+        values[i] = member.value;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!values[i]) {
+      if (fields[i].required) return false;
+      continue;
+    }
+    if (!fields[i].read_fast(record, *values[i])) return false;
+  }
+  return true;
+}
+
+template <class R>
+bool fast_array_form(simdjson::dom::array array, R& record) {
+  constexpr auto& fields = RecordLayout<R>::kFields;
+  std::size_t count = 0;
+  for (const Element element : array) {
+    if (count >= fields.size()) return false;
+    if (!fields[count].read_fast(record, element)) return false;
+    ++count;
+  }
+  return count >= required_prefix<R>();
+}
+
+template <class R>
+bool fast_value(Element v, R& out) requires requires {
+  RecordLayout<R>::kName;
+}
+{
+  R record{};
+  bool ok = false;
+  if (v.type() == ElementType::OBJECT) {
+    simdjson::dom::object object;
+    ok = v.get_object().get(object) == simdjson::SUCCESS && fast_object_form(object, record);
+  } else if (v.type() == ElementType::ARRAY) {
+    simdjson::dom::array array;
+    ok = v.get_array().get(array) == simdjson::SUCCESS && fast_array_form(array, record);
+  }
+  if (!ok) return false;
+  out = std::move(record);
+  return true;
+}
+
 template <class T>
 ReadResult<T> read_as(const json& value) {
   // The readers are built not to throw; this guard keeps a library surprise (a bad_alloc on a
@@ -315,6 +430,170 @@ ReadResult<std::vector<Reaction>> read_reaction_list(const json& value) {
 }
 ReadResult<std::vector<std::int64_t>> read_id_list(const json& value) {
   return read_as<std::vector<std::int64_t>>(value);
+}
+
+namespace {
+
+// The value as nlohmann would have parsed it from the same text: non-negative integers unsigned,
+// the last of repeated keys kept.
+json to_json(Element v) {
+  switch (v.type()) {
+    case ElementType::ARRAY: {
+      json out = json::array();
+      simdjson::dom::array array;
+      if (v.get_array().get(array) != simdjson::SUCCESS) break;
+      for (const Element e : array) out.push_back(to_json(e));
+      return out;
+    }
+    case ElementType::OBJECT: {
+      json out = json::object();
+      simdjson::dom::object object;
+      if (v.get_object().get(object) != simdjson::SUCCESS) break;
+      for (const auto member : object) out[std::string(member.key)] = to_json(member.value);
+      return out;
+    }
+    case ElementType::INT64: {
+      std::int64_t n = 0;
+      if (v.get_int64().get(n) != simdjson::SUCCESS) break;
+      return n >= 0 ? json(static_cast<std::uint64_t>(n)) : json(n);
+    }
+    case ElementType::UINT64: {
+      std::uint64_t n = 0;
+      if (v.get_uint64().get(n) != simdjson::SUCCESS) break;
+      return json(n);
+    }
+    case ElementType::DOUBLE: {
+      double d = 0;
+      if (v.get_double().get(d) != simdjson::SUCCESS) break;
+      return json(d);
+    }
+    case ElementType::STRING: {
+      std::string_view text;
+      if (v.get_string().get(text) != simdjson::SUCCESS) break;
+      return json(std::string(text));
+    }
+    case ElementType::BOOL: {
+      bool b = false;
+      if (v.get_bool().get(b) != simdjson::SUCCESS) break;
+      return json(b);
+    }
+    case ElementType::NULL_VALUE: break;
+  }
+  return json(nullptr);
+}
+
+// Text nlohmann reads differently from simdjson, or not at all, is left to nlohmann.
+std::optional<Element> parse_tape(simdjson::dom::parser& parser, std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  Element root;
+  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+  return root;
+}
+
+// A list read from the tape, or by the nlohmann reader from the value converted when the tape
+// read fails (the rare case, and the one whose error text only that reader words).
+template <class T>
+ReadResult<std::vector<T>> read_list(Element value,
+                                     ReadResult<std::vector<T>> (*slow)(const nlohmann::json&)) {
+  try {
+    std::vector<T> out;
+    if (fast_value(value, out)) return out;
+  } catch (const std::exception&) {
+    // Left to the nlohmann reader, which words it.
+  }
+  return slow(to_json(value));
+}
+
+// The last member of that key (nlohmann keeps the last of repeats).
+std::optional<Element> last_member(simdjson::dom::object object, std::string_view key) {
+  std::optional<Element> found;
+  for (const auto member : object) {
+    if (member.key == key) found = member.value;
+  }
+  return found;
+}
+
+template <class T>
+std::optional<ReadResult<std::vector<T>>> read_list_text(
+    std::string_view text, ReadResult<std::vector<T>> (*slow)(const nlohmann::json&)) {
+  simdjson::dom::parser parser;
+  const auto root = parse_tape(parser, text);
+  if (!root) return std::nullopt;
+  return read_list<T>(*root, slow);
+}
+
+}  // namespace
+
+std::optional<ReadyFrame> read_ready_text(std::string_view text) {
+  try {
+    simdjson::dom::parser parser;
+    const auto root = parse_tape(parser, text);
+    simdjson::dom::object object;
+    if (!root || root->get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+    std::string_view kind;
+    const auto t = last_member(object, "t");
+    if (!t || t->get_string().get(kind) != simdjson::SUCCESS || kind != "ready") return std::nullopt;
+
+    auto lists = std::make_shared<ReadyLists>();
+    ReadyFrame out{json::object(), nullptr};
+    for (const auto member : object) {
+      if (member.key == "users" || member.key == "servers" || member.key == "dms") continue;
+      out.frame[std::string(member.key)] = to_json(member.value);
+    }
+    // A list whose read fails stays in the frame for the event's own reader.
+    auto take = [&]<class T>(std::string_view key, std::optional<std::vector<T>>& into) {
+      const auto value = last_member(object, key);
+      if (!value) return;
+      std::vector<T> list;
+      if (fast_value(*value, list)) {
+        into = std::move(list);
+      } else {
+        out.frame[std::string(key)] = to_json(*value);
+      }
+    };
+    take(std::string_view("users"), lists->users);
+    take(std::string_view("servers"), lists->servers);
+    take(std::string_view("dms"), lists->dms);
+    out.lists = std::move(lists);
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<HistoryText> read_history_text(std::string_view text) {
+  try {
+    simdjson::dom::parser parser;
+    const auto root = parse_tape(parser, text);
+    if (!root) return std::nullopt;
+    HistoryText out;
+    simdjson::dom::object object;
+    if (root->get_object().get(object) != simdjson::SUCCESS) return out;
+    if (const auto messages = last_member(object, "messages"))
+      out.messages = read_list<Message>(*messages, &read_message_list).value_or(std::vector<Message>{});
+    if (const auto users = last_member(object, "users"))
+      out.users = read_list<User>(*users, &read_user_list).value_or(std::vector<User>{});
+    bool more = false;
+    if (const auto value = last_member(object, "more");
+        value && value->get_bool().get(more) == simdjson::SUCCESS)
+      out.more = more;
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ReadResult<std::vector<User>>> read_user_list_text(std::string_view text) {
+  return read_list_text<User>(text, &read_user_list);
+}
+std::optional<ReadResult<std::vector<Server>>> read_server_list_text(std::string_view text) {
+  return read_list_text<Server>(text, &read_server_list);
+}
+std::optional<ReadResult<std::vector<Dm>>> read_dm_list_text(std::string_view text) {
+  return read_list_text<Dm>(text, &read_dm_list);
+}
+std::optional<ReadResult<std::vector<Message>>> read_message_list_text(std::string_view text) {
+  return read_list_text<Message>(text, &read_message_list);
 }
 
 }  // namespace svc

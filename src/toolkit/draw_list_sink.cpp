@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kFar = 1e7f;
+// Circles at most this many pixels in radius are drawn with as few as four corners.
+constexpr float kTinyCirclePx = 1.5f;
 constexpr std::size_t kMaxVerticesPerPrim = 60000;  // ImGui's indices are 16-bit
 
 Rect finite_clip(const Rect& r) {
@@ -124,7 +126,11 @@ void DrawListSink::paint(const Shape& shape, const Rect& clip) {
           }
         } else if constexpr (std::is_same_v<T, CircleShape>) {
           if (!(s.radius > 0.0f)) return;
-          const int n = std::clamp(list_->_CalcCircleAutoSegmentCount(s.radius * pixels_per_point_), 8, 256);
+          // A dot of a pixel or two (the background dot grid draws thousands) looks the same
+          // as four corners and its soft edge as with eight, at half the vertices.
+          const float radius_px = s.radius * pixels_per_point_;
+          const int fewest = radius_px <= kTinyCirclePx ? 4 : 8;
+          const int n = std::clamp(list_->_CalcCircleAutoSegmentCount(radius_px), fewest, 256);
           if (!s.fill.is_transparent()) {
             list_->PathArcTo(to_im(s.center), s.radius, 0.0f, 2.0f * kPi * (n - 1) / n, n - 1);
             list_->PathFillConvex(to_im(s.fill));

@@ -4,6 +4,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "resources/embedded_fonts.hpp"
 #include "toolkit/fonts_face.hpp"
 #include "toolkit/galley.hpp"
@@ -20,13 +25,51 @@ FontData FontData::from_bytes(std::vector<std::uint8_t> b) {
   return d;
 }
 
-std::expected<FontData, std::string> FontData::from_file(const std::filesystem::path& path) {
+namespace {
+
+// A file mapped read-only, unmapped with the last FontData that uses it.
+struct MappedFile {
+  void* address = nullptr;
+  std::size_t size = 0;
+  MappedFile(void* a, std::size_t n) : address(a), size(n) {}
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() { ::munmap(address, size); }
+};
+
+// Where a file cannot be mapped, a copy of it.
+std::expected<FontData, std::string> read_whole(const std::filesystem::path& path) try {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected("cannot open " + path.string());
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected("cannot read " + path.string());
   if (bytes.size() < 12) return std::unexpected(path.string() + " is not a font file");
-  return from_bytes(std::move(bytes));
+  return FontData::from_bytes(std::move(bytes));
+} catch (const std::exception&) {
+  return std::unexpected("cannot read " + path.string());
+}
+
+}  // namespace
+
+std::expected<FontData, std::string> FontData::from_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("cannot open " + path.string());
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || st.st_size < 12) {
+    ::close(fd);
+    if (!regular) return std::unexpected("cannot read " + path.string());
+    return std::unexpected(path.string() + " is not a font file");
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (address == MAP_FAILED) return read_whole(path);
+  auto mapping = std::make_shared<const MappedFile>(address, size);
+  FontData d;
+  d.bytes = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(address), size);
+  d.owned = std::move(mapping);
+  return d;
 }
 
 FontDefinitions FontDefinitions::defaults() {

@@ -46,9 +46,10 @@ struct FontId {
   bool operator==(const FontId&) const = default;
 };
 
-// The bytes of one face: borrowed (embedded, living for the whole process) or owned.
+// The bytes of one face: borrowed (embedded, living for the whole process) or owned (a buffer
+// or a mapped file, kept alive by `owned`).
 struct FontData {
-  std::shared_ptr<const std::vector<std::uint8_t>> owned;
+  std::shared_ptr<const void> owned;
   std::span<const std::uint8_t> bytes;
   int face_index = 0;
   // An emoji face is preferred for code points shown as emoji by default, ahead of text
@@ -58,7 +59,9 @@ struct FontData {
 
   static FontData borrowed(std::span<const std::uint8_t> b) { return FontData{nullptr, b, 0, std::nullopt}; }
   static FontData from_bytes(std::vector<std::uint8_t> b);
-  // The whole file, or the reason it could not be read.
+  // The whole file, mapped read-only rather than copied to the heap (a font file is read in
+  // small parts, so most of it never needs to be in memory); or the reason it could not be
+  // read.
   static std::expected<FontData, std::string> from_file(const std::filesystem::path& path);
 };
 

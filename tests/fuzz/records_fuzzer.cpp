@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes, parsed as JSON, to every record reader and to parse_id_map, at the top
-// level and one level down (answers hand the readers a member of a parsed object).
+// level and one level down (answers hand the readers a member of a parsed object). The same
+// bytes go to the readers from text (simdjson's tape), which must give what the tree readers
+// give: the same records, the same fault wording, and no text taken that nlohmann refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "service/records.hpp"
+#include "service/records_text.hpp"
 
 namespace {
 
@@ -57,11 +60,70 @@ void read_everything(const json& value) {
   if (map.size() > value.size()) std::abort();
 }
 
+[[noreturn]] void differ(const char* what) {
+  std::fprintf(stderr, "the text reader differs from the tree reader: %s\n", what);
+  std::abort();
+}
+
+template <class T>
+void compare_list(const char* what, const json* tree,
+                  const std::optional<svc::ReadResult<std::vector<T>>>& fast,
+                  svc::ReadResult<std::vector<T>> (*read)(const json&)) {
+  if (!fast) return;  // handed back to nlohmann
+  if (!tree) differ(what);
+  const auto slow = read(*tree);
+  if (fast->has_value() != slow.has_value()) differ(what);
+  if (*fast ? **fast != *slow : fast->error() != slow.error()) differ(what);
+}
+
+const json& member_or_null(const json& value, const char* key) {
+  static const json null_value;
+  if (!value.is_object()) return null_value;
+  const auto it = value.find(key);
+  return it == value.end() ? null_value : *it;
+}
+
+void compare_text_readers(std::string_view text, const json* tree) {
+  compare_list("users", tree, svc::read_user_list_text(text), &svc::read_user_list);
+  compare_list("servers", tree, svc::read_server_list_text(text), &svc::read_server_list);
+  compare_list("dms", tree, svc::read_dm_list_text(text), &svc::read_dm_list);
+  compare_list("messages", tree, svc::read_message_list_text(text), &svc::read_message_list);
+
+  if (const auto page = svc::read_history_text(text)) {
+    if (!tree) differ("history page taken");
+    const auto messages = svc::read_message_list(member_or_null(*tree, "messages"));
+    const auto users = svc::read_user_list(member_or_null(*tree, "users"));
+    const json& more = member_or_null(*tree, "more");
+    if (page->messages != messages.value_or(std::vector<svc::Message>{}) ||
+        page->users != users.value_or(std::vector<svc::User>{}) ||
+        page->more != (more.is_boolean() && more.get<bool>()))
+      differ("history page");
+  }
+  if (const auto ready = svc::read_ready_text(text)) {
+    if (!tree || !ready->lists) differ("ready taken");
+    json rest = *tree;
+    const auto& lists = *ready->lists;
+    auto check = [&]<class T>(const char* key, const std::optional<std::vector<T>>& ahead,
+                              svc::ReadResult<std::vector<T>> (*read)(const json&)) {
+      if (!ahead) return;
+      const auto slow = read(member_or_null(*tree, key));
+      if (!slow || *slow != *ahead) differ(key);
+      rest.erase(key);
+    };
+    check("users", lists.users, &svc::read_user_list);
+    check("servers", lists.servers, &svc::read_server_list);
+    check("dms", lists.dms, &svc::read_dm_list);
+    if (rest != ready->frame) differ("the rest of the ready frame");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // No exceptions: malformed text (invalid UTF-8 included) comes back as a discarded value.
   const json value = json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  compare_text_readers(std::string_view(reinterpret_cast<const char*>(data), size),
+                       value.is_discarded() ? nullptr : &value);
   if (value.is_discarded()) return 0;
   read_everything(value);
   if (value.is_object() || value.is_array()) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "chat_app_fixture.hpp"
+#include "service/live_session.hpp"
 
 namespace {
 
@@ -260,6 +261,51 @@ TEST_F(LiveEventsTest, EventTable) {
     c.setup(a);
     for (const auto& e : c.events) a.handle_live_event(e, c.window_active);
     c.check(a, *workers);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A large "ready" event is read on the live thread with its lists read ahead; the application
+// ends up as it does from the whole frame read on the UI thread, also when one list fails.
+TEST_F(LiveEventsTest, ReadyReadAheadGivesTheSameState) {
+  for (const bool bad_servers : {false, true}) {
+    SCOPED_TRACE(bad_servers ? "servers that do not read" : "all lists read");
+    json users = json::array();
+    for (int u = 1; u <= 300; ++u)
+      users.push_back({{"id", u}, {"handle", fmt::format("u{}", u)}, {"name", fmt::format("User {}", u)}});
+    json servers = {
+        {{"id", 4}, {"name", "G"}, {"members", {1, 2}}, {"channels", {{{"id", 40}, {"name", "c"}}}}}};
+    if (bad_servers) servers.push_back({{"id", "four"}});
+    const std::string text = json{
+        {"t", "ready"},
+        {"me", 1},
+        {"users", users},
+        {"servers", servers},
+        {"dms", {{{"id", 20}, {"users", {1, 2}}, {"last_id", 7}}}},
+        {"reads", {{"20", 6}}}}.dump();
+    ASSERT_GE(text.size(), svc::kTapeReadMinBytes);
+    const auto state = std::make_shared<svc::SharedNotifyState>();
+    auto event = svc::process_live_text(text, *state, notify::TrayHandle{}, nullptr);
+    ASSERT_TRUE(event);
+    ASSERT_TRUE(event->lists);
+
+    auto& ahead = signed_in_app();
+    ahead.handle_event(std::move(*event), true);
+    const auto users_ahead = ahead.users;
+    const auto servers_ahead = ahead.servers;
+    const auto dms_ahead = ahead.dms;
+    const auto reads_ahead = ahead.read_positions;
+    TearDown();
+    SetUp();
+    auto& whole = signed_in_app();
+    whole.handle_live_event(json::parse(text), true);
+    EXPECT_EQ(users_ahead, whole.users);
+    EXPECT_EQ(servers_ahead, whole.servers);
+    EXPECT_EQ(dms_ahead, whole.dms);
+    EXPECT_EQ(reads_ahead, whole.read_positions);
+    EXPECT_EQ(whole.users.size(), 300u);
+    EXPECT_EQ(whole.servers.empty(), bad_servers);
     TearDown();
     SetUp();
   }

@@ -247,6 +247,55 @@ TEST_F(MessageListTest, FarRowsAreSkippedOnceMeasured) {
   EXPECT_LT(drawn.size(), 60u);
 }
 
+// Once a frame has walked the whole list, later frames jump over the far rows by their recorded
+// places; the rows they do lay out must land where a full walk puts them, also after a change
+// far from the view that arrives as a live event, and after a row that is laid out every frame
+// grows.
+TEST_F(MessageListTest, RowsJumpedOverKeepTheirPlaces) {
+  app->messages[kChannel] = conversation(300);
+  app->messages[kChannel][4].attachments.push_back(svc::Attachment{});  // message 5
+  float grown = 0.0f;
+  row = [this, &grown](app::ChatApp& a, tk::Ui& ui, const chat::RowArgs& r) {
+    drawn[r.message.id] = ui.cursor().y;
+    ++layouts;
+    const tk::Rect rect = chat::stand_in_message_row(a, ui, r);
+    if (r.message.id == 5) ui.add_space(grown);
+    return rect;
+  };
+  app->jump_target = 150;
+  frame();
+  frame();
+  layouts = 0;
+  frame();
+  ASSERT_TRUE(drawn.contains(150));
+  EXPECT_LT(layouts, 80);  // rows near the view and the one with an attachment
+  EXPECT_TRUE(drawn.contains(5));
+  const float at = drawn[150];
+  // A full walk from scratch agrees.
+  app->list_plans.clear();
+  frame();
+  EXPECT_EQ(drawn[150], at);
+
+  // Message 50 deleted far above the view: what follows moves up by its height, and by what 51
+  // loses when it joins the block of 49 (same author, two minutes apart).
+  const float h50 = app->row_heights.at(50).height;
+  frame();
+  app->handle_live_event({{"t", "message_delete"}, {"channel", kChannel}, {"id", 50}}, true);
+  frame();
+  EXPECT_FLOAT_EQ(drawn[150], at - h50 - (chat::kStandInRowHeight - chat::kStandInContinuationHeight));
+  const float after_delete = drawn[150];
+
+  // The row with the attachment grows: the rows below follow in the same frame.
+  grown = 30.0f;
+  frame();
+  EXPECT_FLOAT_EQ(drawn[150], after_delete + 30.0f);
+  frame();
+  EXPECT_FLOAT_EQ(drawn[150], after_delete + 30.0f);
+  app->list_plans.clear();
+  frame();
+  EXPECT_FLOAT_EQ(drawn[150], after_delete + 30.0f);
+}
+
 TEST_F(MessageListTest, WidthOrLanguageChangeLaysEveryRowOutOnce) {
   app->messages[kChannel] = conversation(300);
   app->scroll_to_bottom = true;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::int64_t kMe = 1;
-constexpr float kLeft = 0.0f, kWidth = 800.0f;
+constexpr float kLeft = 0.0f;
 
 class MessageRowTest : public screentest::ScreenTest {
  protected:
@@ -37,7 +37,7 @@ class MessageRowTest : public screentest::ScreenTest {
     const auto mentions = chat::build_mention_lookup(app->users);
     const float before = ui.cursor().y;
     row = chat::message_row(
-        *app, ui, chat::RowArgs{kLeft, kWidth, msg, continuation, app->me, mentions, requests}, slots);
+        *app, ui, chat::RowArgs{kLeft, width, msg, continuation, app->me, mentions, requests}, slots);
     height = ui.cursor().y - before;
   }
   // The requests are those of the whole step, as the pane applies each frame's.
@@ -59,6 +59,7 @@ class MessageRowTest : public screentest::ScreenTest {
   svc::Message msg;
   bool continuation = false;
   float top_space = 0.0f;
+  float width = 800.0f;
   images::PictureCache pictures{[](const std::string&, std::uint32_t) -> images::PictureResult {
                                   return std::unexpected("no pictures here");
                                 },
@@ -215,7 +216,22 @@ TEST_F(MessageRowTest, SameContentIsLaidOutOnceAndAgainWhenItsShapeChanges) {
   EXPECT_NE(revealed, first);
   app->dark_theme = !app->dark_theme;
   frame();
-  EXPECT_NE(app->rich_text_cache.at(msg.id).layout, revealed);
+  const auto dark = app->rich_text_cache.at(msg.id).layout;
+  EXPECT_NE(dark, revealed);
+  // Another width: a line that fits either way keeps its layout, one that wraps is laid out anew.
+  width = 700.0f;
+  frame();
+  EXPECT_EQ(app->rich_text_cache.at(msg.id).layout, dark);
+  EXPECT_FALSE(app->rich_text_cache.at(msg.id).prepared);
+  msg.content = std::string(300, 'w');
+  frame();
+  const auto wrapped = app->rich_text_cache.at(msg.id).layout;
+  const auto parsed = app->rich_text_cache.at(msg.id).prepared;
+  ASSERT_TRUE(parsed);
+  width = 650.0f;
+  frame();
+  EXPECT_NE(app->rich_text_cache.at(msg.id).layout, wrapped);
+  EXPECT_EQ(app->rich_text_cache.at(msg.id).prepared, parsed);  // wrapped again, not parsed again
 }
 
 TEST_F(MessageRowTest, MentionHighlight) {
@@ -300,7 +316,7 @@ TEST_F(MessageRowTest, ReplyLines) {
 }
 
 TEST_F(MessageRowTest, QuoteAndCodeBlocks) {
-  const float xc = kLeft + chat::kRowContentLeft, w = chat::row_wrap_width(kWidth);
+  const float xc = kLeft + chat::kRowContentLeft, w = chat::row_wrap_width(width);
   auto block_rects = [&] {
     std::vector<tk::RectShape> out;
     for (const auto& r : frames.record().all<tk::RectShape>())
@@ -517,7 +533,7 @@ TEST_F(MessageRowTest, HostileMessagesStayInsideTheRow) {
     EXPECT_TRUE(std::isfinite(row.height()));
     for (const auto& t : frames.record().texts()) {
       if (t.text.size() > 100) {
-        EXPECT_LE(t.rect.max.x, kLeft + kWidth + 1.0f) << t.text.substr(0, 20);
+        EXPECT_LE(t.rect.max.x, kLeft + width + 1.0f) << t.text.substr(0, 20);
       }
     }
   }

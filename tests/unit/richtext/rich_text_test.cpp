@@ -266,3 +266,55 @@ TEST_F(RichTextTest, HostileMessagesLayOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a row paints from a layout: blocks, their rows and each glyph's place.
+bool same_layout(const RichTextLayout& a, const RichTextLayout& b) {
+  if (a.height != b.height || a.blocks.size() != b.blocks.size()) return false;
+  for (std::size_t i = 0; i < a.blocks.size(); ++i) {
+    const auto &x = a.blocks[i], &y = b.blocks[i];
+    if (x.kind != y.kind || x.rtl != y.rtl || x.top_space != y.top_space) return false;
+    if (x.galley->rows.size() != y.galley->rows.size()) return false;
+    for (std::size_t r = 0; r < x.galley->rows.size(); ++r) {
+      const auto &rx = x.galley->rows[r], &ry = y.galley->rows[r];
+      if (rx.glyphs.size() != ry.glyphs.size() || rx.rect.min != ry.rect.min || rx.rect.max != ry.rect.max)
+        return false;
+      for (std::size_t g = 0; g < rx.glyphs.size(); ++g)
+        if (rx.glyphs[g].pos != ry.glyphs[g].pos || rx.glyphs[g].chr != ry.glyphs[g].chr) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A layout that says it holds from some width up is what a fresh layout gives at every width
+// from there; one whose lines wrapped says nothing.
+TEST_F(RichTextTest, LayoutThatHoldsAtWiderWidthsIsTheFreshOne) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool holds;
+  } cases[] = {
+      {"one short line", "hello **there** @dana", true},
+      {"two lines and a quote", "first line\n> a quoted one\nlast", true},
+      {"a short code block", "see\n```\nint x;\n```\nafter", true},
+      {"a wide code block", "```\n" + std::string(60, 'x') + "\n```", true},
+      {"right to left", SHALOM " " SHALOM " (1)", true},
+      {"a line that wraps", std::string(40, 'w') + " " + std::string(40, 'v') + " " + std::string(40, 'u'),
+       false},
+  };
+  constexpr float kFirst = 500.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto first = layout(c.text, kFirst);
+    ASSERT_EQ(first.same_from_width.has_value(), c.holds);
+    if (!first.same_from_width) continue;
+    EXPECT_LE(*first.same_from_width, kFirst);
+    for (const float w : {*first.same_from_width, *first.same_from_width + 3.0f, 640.0f, 1900.0f}) {
+      SCOPED_TRACE(w);
+      EXPECT_TRUE(same_layout(first, layout(c.text, w)));
+    }
+  }
+}

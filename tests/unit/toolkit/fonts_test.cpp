@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <unistd.h>
 
 #include "resources/embedded_fonts.hpp"
 #include "toolkit/fonts_face.hpp"
@@ -135,6 +139,30 @@ TEST(Fonts, BadFaceIsReportedAndSkipped) {
   EXPECT_EQ(fonts.face_name_for(tk::FontId(14, tk::FontFamily::named("nope")), U'א'),
             tk::FontDefinitions::kDefaultHebrew);
   EXPECT_FALSE(tk::FontData::from_file("/nonexistent/font.ttf").has_value());
+}
+
+// A font file is mapped, not copied: its bytes are the file's and outlive every copy but the
+// last; what is no font file gives an error.
+TEST(Fonts, FontFileIsReadWhole) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tk-font-file-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string content = "0123456789abcdef-not-really-a-face";
+  {
+    std::ofstream(dir / "face.ttf", std::ios::binary) << content;
+    std::ofstream(dir / "short.ttf", std::ios::binary) << "tiny";
+  }
+  std::optional<tk::FontData> copy;
+  {
+    auto data = tk::FontData::from_file(dir / "face.ttf");
+    ASSERT_TRUE(data.has_value());
+    copy = *data;
+  }
+  std::filesystem::remove(dir / "face.ttf");  // the mapping stays valid
+  ASSERT_EQ(copy->bytes.size(), content.size());
+  EXPECT_EQ(std::string(copy->bytes.begin(), copy->bytes.end()), content);
+  EXPECT_FALSE(tk::FontData::from_file(dir / "short.ttf").has_value());
+  EXPECT_FALSE(tk::FontData::from_file(dir).has_value());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GlyphAtlas, FullAtlasStartsOverAndRaisesItsGeneration) {
