@@ -187,7 +187,9 @@ tk::Color32 drop_fill(const theme::Palette& p) {
   auto dark = [](std::uint8_t c) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(c * 0.85), 0L, 255L));
   };
-  return tk::Color32::from_rgba_unmultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
+  // Taken as premultiplied bytes, like the palette it comes from: multiplying by the alpha again
+  // would darken the light theme's cover.
+  return tk::Color32::from_rgba_premultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
 }
 
 std::string trimmed(std::string_view text) {

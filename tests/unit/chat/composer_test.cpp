@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "bidi_edit/bidi_display.hpp"
@@ -476,6 +478,34 @@ TEST_F(ComposerTest, TheShippedFrameSendsTypedText) {
   EXPECT_EQ(sends(),
             (std::vector<std::string>{
                 R"(80|hello **world**|{"attachments":[],"content":"hello **world**","reply_to":null})"}));
+}
+
+TEST_F(ComposerTest, TintedColoursKeepThePalettesPremultipliedBytes) {
+  // The failed tile's border and the drop cover are the palette's own bytes scaled, not
+  // multiplied by their alpha a second time.
+  struct Case {
+    bool dark;
+    tk::Color32 failed_border;
+    tk::Color32 drop_cover;
+  };
+  const Case cases[] = {
+      {true, tk::Color32::from_rgba_premultiplied(128, 46, 42, 128),
+       tk::Color32::from_rgba_premultiplied(19, 19, 19, 217)},
+      {false, tk::Color32::from_rgba_premultiplied(112, 34, 31, 128),
+       tk::Color32::from_rgba_premultiplied(209, 209, 207, 217)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dark ? "dark" : "light");
+    app->dark_theme = c.dark;
+    app->pending_uploads = {failed(4)};
+    frames.hover_files({tk::HoveredFile{}});
+    frame();
+    const auto rects = frames.record().all<tk::RectShape>();
+    EXPECT_TRUE(std::ranges::any_of(rects, [&](const tk::RectShape& r) {
+      return r.stroke.color == c.failed_border && r.stroke.width == 1.0f;
+    }));
+    EXPECT_TRUE(std::ranges::any_of(rects, [&](const tk::RectShape& r) { return r.fill == c.drop_cover; }));
+  }
 }
 
 }  // namespace
