@@ -480,6 +480,39 @@ TEST_F(ComposerTest, TheShippedFrameSendsTypedText) {
                 R"(80|hello **world**|{"attachments":[],"content":"hello **world**","reply_to":null})"}));
 }
 
+TEST_F(ComposerTest, AClickedChipLeavesTheTypingToTheComposer) {
+  // Through the application's own frame: a reaction chip clicked while the box has the focus.
+  auto m = message(10, kChannelId, 5);
+  m.content = "shall we meet at noon?";
+  m.reactions = {{"👍", {5}}};
+  app->messages[kChannelId] = {m};
+  app->select_server(9, true, kChannelId);
+  workers->spawns.clear();
+  run(*app);
+  run(*app);
+  ASSERT_TRUE(frames.ctx().memory().has_focus(chat::composer_edit_id()));
+  ASSERT_TRUE(ScreenTest::click(*app, ui::WidgetKey("react", m.id, "👍")));
+  ASSERT_EQ(workers->named("api_call").size(), 1u);
+
+  // The words reach the box as SDL delivers them: each space is a key press and a text.
+  for (std::string_view word : {"great", "idea", "thanks"}) {
+    if (word != "great") {
+      frames.key(tk::Key::Space);
+      frames.type(" ");
+      run(*app);
+    }
+    frames.type(std::string(word));
+    run(*app);
+  }
+  EXPECT_EQ(app->draft, "great idea thanks");
+  frames.key(tk::Key::Enter);
+  run(*app);
+  EXPECT_EQ(workers->named("api_call").size(), 1u) << "Space and Enter clicked the chip again";
+  EXPECT_EQ(sends(),
+            (std::vector<std::string>{
+                R"(80|great idea thanks|{"attachments":[],"content":"great idea thanks","reply_to":null})"}));
+}
+
 TEST_F(ComposerTest, TintedColoursKeepThePalettesPremultipliedBytes) {
   // The failed tile's border and the drop cover are the palette's own bytes scaled, not
   // multiplied by their alpha a second time.
