@@ -10,8 +10,9 @@
 namespace tk {
 namespace {
 
-constexpr float kClickMaxDistance = 6.0f;
-constexpr float kClickMaxSeconds = 0.8f;
+// A press held longer or moved farther is no click; a finger held so is a long touch instead.
+constexpr float kClickMaxDistance = kLongTouchMaxDistance;
+constexpr double kClickMaxSeconds = kLongTouchSeconds;
 
 bool is_pointer_event(const Event& e) {
   return std::holds_alternative<ev::PointerMoved>(e) || std::holds_alternative<ev::PointerButton>(e) ||
@@ -223,12 +224,23 @@ void Context::begin_frame(RawInput raw) {
     if (is_pointer_event(e)) queue.push_back(e);
   }
   std::array<bool, kPointerButtonCount> changed{};
+  // A finger that touches down moves the pointer and presses at once; its press waits a frame,
+  // so that the widget under the finger is the hovered one when the press comes.
+  const bool finger_down = std::any_of(raw.events.begin(), raw.events.end(), [](const Event& e) {
+    const auto* t = std::get_if<ev::Touch>(&e);
+    return t && t->phase == TouchPhase::Start;
+  });
+  const std::optional<Vec2> pos_at_start = impl.pointer_pos;
   std::size_t applied = 0;
   for (; applied < queue.size(); ++applied) {
     const Event& e = queue[applied];
     if (const auto* b = std::get_if<ev::PointerButton>(&e)) {
       const int i = static_cast<int>(b->button);
       if (changed[i]) break;
+      if (finger_down && b->pressed && !io.MouseDown[i] && pos_at_start != b->pos) {
+        impl.pointer_pos = b->pos;
+        break;
+      }
       if (io.MouseDown[i] != b->pressed) {
         io.MouseDown[i] = b->pressed;
         changed[i] = true;
@@ -237,6 +249,9 @@ void Context::begin_frame(RawInput raw) {
     } else if (const auto* m = std::get_if<ev::PointerMoved>(&e)) {
       impl.pointer_pos = m->pos;
     } else {
+      // A lifted finger releases and leaves at once: the release is taken where it happened,
+      // and the pointer leaves in the next frame.
+      if (std::find(changed.begin(), changed.end(), true) != changed.end()) break;
       impl.pointer_pos.reset();
     }
   }
@@ -253,6 +268,9 @@ void Context::begin_frame(RawInput raw) {
   io.KeyCtrl = raw.modifiers.ctrl;
   io.KeyShift = raw.modifiers.shift;
   io.KeyAlt = raw.modifiers.alt;
+  input_.long_touch_ = long_touch_.update(raw.events, now);
+  // A finger held still must become a long touch without any further input.
+  if (const auto due = long_touch_.due_in(now)) request_repaint_after(std::chrono::duration<double>(*due));
   input_.raw_ = std::move(raw);
 
   ImGui::NewFrame();
@@ -267,9 +285,10 @@ void Context::begin_frame(RawInput raw) {
     p.pressed[i] = io.MouseClicked[i];
     p.released[i] = io.MouseReleased[i];
     p.double_clicked[i] = io.MouseDoubleClicked[i];
+    if (p.pressed[i]) impl.pressed_at[i] = now;
     p.clicked[i] = io.MouseReleased[i] &&
                    io.MouseDragMaxDistanceSqr[i] < kClickMaxDistance * kClickMaxDistance &&
-                   io.MouseDownDurationPrev[i] < kClickMaxSeconds;
+                   now - impl.pressed_at[i] < kClickMaxSeconds;
   }
   p.delta = ImGui::IsMousePosValid(&io.MousePosPrev) && p.pos ? from_im(io.MouseDelta) : Vec2{};
 

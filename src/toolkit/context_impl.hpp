@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,9 @@ struct Context::Impl {
   // Pointer events ImGui has not seen yet (a press and release in one frame are spread over two).
   std::vector<Event> held_pointer_events;
   std::optional<Vec2> pointer_pos;
+  // When each button last went down, in frame time: a hold is timed to its release even when no
+  // frame ran in between.
+  std::array<double, kPointerButtonCount> pressed_at{};
   bool repaint_for_held = false;
   std::optional<double> last_time;
   Rect last_screen{{0, 0}, {1280, 720}};
