@@ -8,6 +8,7 @@
 #include "window_bridge/sdl_events.hpp"
 #include "window_bridge/sdl_window.hpp"
 #include "window_bridge/window_setup.hpp"
+#include "window_bridge/xdnd_watch.hpp"
 
 namespace wb {
 namespace {
@@ -35,7 +36,9 @@ class SdlBridge final : public tk::WindowBridge {
         window_(*owned_window_),
         queries_(std::make_shared<ContextQueries>(ctx)),
         state_(BridgeState::create(queries_, tk::kRootViewport, Clipboard::open_os_clipboard(),
-                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {}
+                                   static_cast<float>(window_.scale_factor()), std::nullopt, std::nullopt)) {
+    translator_.watch_drags(XdndWatch::attach(window_.sdl()));
+  }
 
   tk::EventOutcome translate_event(tk::NativeWindow&, const tk::NativeEvent& event) override {
     const PixelSize px = window_.inner_size();

@@ -23,6 +23,7 @@
 #include "ui/icons.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
+#include "ui/widget_map.hpp"
 #include "ui/widgets.hpp"
 
 namespace chat {
@@ -218,6 +219,7 @@ std::string message_path(std::int64_t id) {
 void drop_overlay(tk::Ui& ui, const tk::Rect& pane, const theme::Palette& p) {
   const tk::Rect r = pane.shrink(kDropInset);
   ui.painter().rect_filled(r, kDropRounding, drop_fill(p));
+  ui::note_area(ui.ctx(), "drop-cover", r);
   ui.painter().rect_stroke(r, kDropRounding, tk::Stroke{2.0f, p.border_strong});
   richtext::layout_translated(ui.painter(), ui.ctx().fonts(), r.center(), tk::Align2::center_center(),
                               "Drop files to upload", theme::font_regular(18), p.text);
