@@ -172,10 +172,13 @@ TEST_F(GroupRail, ARailOfManyGroupsShowsNoBarAndEveryButtonAnswersAcrossItsWidth
   const auto first = frames.rect_of(WidgetKey("rail", "srv", 1000));
   ASSERT_TRUE(first.has_value());
   const float rail_right = kRailLeft + 64;
-  for (int i = 0; i < 4; ++i) {
+  // Every button wholly in view, at its left edge, its middle and its last point on the right.
+  int answered = 0;
+  for (int i = 0; i < 200; ++i) {
     const WidgetKey key("rail", "srv", 1000 + i);
     const auto button = frames.rect_of(key);
-    ASSERT_TRUE(button.has_value());
+    if (!button || button->bottom() > 760 - 26) break;
+    ++answered;
     for (const float x : {button->left() + 1, button->center().x, button->right() - 1}) {
       SCOPED_TRACE(fmt::format("group {} at x {}", i, x));
       a.selection = app::Selection::home();
@@ -195,6 +198,7 @@ TEST_F(GroupRail, ARailOfManyGroupsShowsNoBarAndEveryButtonAnswersAcrossItsWidth
       EXPECT_EQ(a.selection, app::Selection::group(1000 + i));
     }
   }
+  EXPECT_GE(answered, 8);
 }
 
 }  // namespace
