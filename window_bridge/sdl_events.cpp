@@ -285,6 +285,9 @@ std::vector<NativeWindowEvent> SdlEventTranslator::translate(const SDL_Event& e,
         SDL_free(e.drop.file);
       }
       break;
+    case SDL_SYSWMEVENT:
+      if (drags_) out = drags_->on_sdl_event(e);
+      break;
     case SDL_DROPTEXT:
       // Only files are dropped into the toolkit's input; the text is dropped here.
       SDL_free(e.drop.file);

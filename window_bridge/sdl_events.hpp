@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "window_bridge/native_event.hpp"
+#include "window_bridge/xdnd_watch.hpp"
 
 union SDL_Event;
 
@@ -27,11 +29,14 @@ class SdlEventTranslator {
   // `inner_px` is the window's drawable size, for touch positions SDL gives as fractions.
   std::vector<NativeWindowEvent> translate(const SDL_Event& event, double inner_width_px,
                                            double inner_height_px, double scale_factor);
+  // Files dragged over the window come from its window-manager events through this watch.
+  void watch_drags(std::shared_ptr<XdndWatch> watch) { drags_ = std::move(watch); }
 
  private:
   bool composing_ = false;
   NativeModifiers modifiers_;
   std::optional<std::pair<int, int>> pointer_px_;  // the last position SDL reported, in pixels
+  std::shared_ptr<XdndWatch> drags_;
 };
 
 }  // namespace wb

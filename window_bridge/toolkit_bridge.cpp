@@ -13,6 +13,7 @@
 #include "window_bridge/sdl_events.hpp"
 #include "window_bridge/sdl_window.hpp"
 #include "window_bridge/window_setup.hpp"
+#include "window_bridge/xdnd_watch.hpp"
 
 namespace wb {
 namespace {
@@ -67,6 +68,7 @@ class SdlBridge final : public tk::WindowBridge {
                                    theme_of(desktop_theme_->at_start()), std::nullopt)) {
     // The application is made before the first frame and asks for the system theme then.
     ctx.input().set_system_theme(theme_of(desktop_theme_->at_start()));
+    translator_.watch_drags(XdndWatch::attach(window_.sdl()));
   }
 
   tk::EventOutcome translate_event(tk::NativeWindow&, const tk::NativeEvent& event) override {

@@ -53,8 +53,10 @@ tk::FontId text_font() {
 }
 
 tk::Color32 failed_border(const theme::Palette& p) {
+  // The palette's bytes are already premultiplied; halving them gives the tint as it is meant.
   const auto half = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c / 2.0)); };
-  return tk::Color32::from_rgba_unmultiplied(half(p.danger.r()), half(p.danger.g()), half(p.danger.b()), 128);
+  return tk::Color32::from_rgba_premultiplied(half(p.danger.r()), half(p.danger.g()), half(p.danger.b()),
+                                              128);
 }
 
 void reply_bar(app::ChatApp& app, tk::Ui& ui, const tk::Rect& box, const theme::Palette& p) {

@@ -22,6 +22,7 @@
 #include "ui/icons.hpp"
 #include "ui/input_queries.hpp"
 #include "ui/translated_text.hpp"
+#include "ui/widget_map.hpp"
 #include "ui/widgets.hpp"
 #include "unicode/utf8.hpp"
 
@@ -185,7 +186,9 @@ tk::Color32 drop_fill(const theme::Palette& p) {
   auto dark = [](std::uint8_t c) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(c * 0.85), 0L, 255L));
   };
-  return tk::Color32::from_rgba_unmultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
+  // Taken as premultiplied bytes, like the palette it comes from: multiplying by the alpha again
+  // would darken the light theme's cover.
+  return tk::Color32::from_rgba_premultiplied(dark(p.card.r()), dark(p.card.g()), dark(p.card.b()), 217);
 }
 
 const svc::Message* loaded_message(const app::ChatApp& app, std::int64_t channel_id,
@@ -207,6 +210,7 @@ std::string message_path(std::int64_t id) {
 void drop_overlay(tk::Ui& ui, const tk::Rect& pane, const theme::Palette& p) {
   const tk::Rect r = pane.shrink(kDropInset);
   ui.painter().rect_filled(r, kDropRounding, drop_fill(p));
+  ui::note_area(ui.ctx(), "drop-cover", r);
   ui.painter().rect_stroke(r, kDropRounding, tk::Stroke{2.0f, p.border_strong});
   richtext::layout_translated(ui.painter(), ui.ctx().fonts(), r.center(), tk::Align2::center_center(),
                               "Drop files to upload", theme::font_regular(18), p.text);

@@ -221,9 +221,11 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
     tk::Ui rail =
         ui.child_ui(tk::Rect({m.rail.left(), m.rail.top() + 1}, {m.rail.right(), m.rail.bottom() - 1}),
                     tk::Direction::TopDown);
-    tk::ScrollArea(ui::WidgetKey("rail-scroll").id()).auto_shrink(false).show(rail, [&](tk::Ui& inner) {
-      group_rail(inner, app, m.rail.left(), p);
-    });
+    // The rail is too narrow for a bar: one would cover the badges and the buttons' right edge.
+    tk::ScrollArea(ui::WidgetKey("rail-scroll").id())
+        .auto_shrink(false)
+        .scroll_bar(false)
+        .show(rail, [&](tk::Ui& inner) { group_rail(inner, app, m.rail.left(), p); });
   }
   sidebar_header(ui, p, app, m);
   user_bar(ui, p, app, m.sidebar);

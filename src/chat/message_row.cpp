@@ -300,8 +300,15 @@ tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const R
   const auto& painter = ui.painter();
   const auto pointer = ui.input().pointer().pos;
   const auto menu = ui.interact(row, ui::WidgetKey("msg", id).id(), tk::Sense::click_only());
-  if (menu.secondary_clicked()) {
+  // The parts drawn inside the row (text with links, the name, the avatar, pictures, cards and
+  // chips) take the pointer from the row, so a secondary click is looked for over the whole row.
+  if (menu.secondary_clicked() ||
+      (menu.contains_pointer && ui::pointer_clicked(ui.ctx(), tk::PointerButton::Secondary))) {
     args.requests.emplace_back(pane_request::MessageMenu{m, pointer.value_or(row.center())});
+  } else if (const auto finger = ui.input().long_touch();
+             finger && menu.contains_pointer && row.intersect(ui.clip_rect()).contains(*finger)) {
+    // On a touch screen a finger held still on the row stands for the secondary click.
+    args.requests.emplace_back(pane_request::MessageMenu{m, *finger});
   }
 
   const bool hovered = row_hovered(HoverInput{app.popup.has_value() || app.dialog.has_value(),

@@ -152,7 +152,10 @@ void channel_section(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, con
         sidebar_row_with_badge_keyed(ui, p, "ch", channel.id, voice ? ui::Icon::Speaker : ui::Icon::Hash,
                                      channel.name, selected, unread, 0);
     bool gear_clicked = false;
-    if (manager && (selected || row.hovered || ui.rect_contains_pointer(row.rect))) {
+    // A row scrolled out of view was not drawn (its response is empty): it gets no gear either,
+    // or Tab could land on a button placed nowhere.
+    const bool drawn = row.ctx != nullptr;
+    if (manager && drawn && (selected || row.hovered || ui.rect_contains_pointer(row.rect))) {
       const tk::Rect gear = tk::Rect::from_center_size({row.rect.right() - 16, row.rect.center().y},
                                                        {kSmallButton, kSmallButton});
       const auto g = ui::icon_button_keyed(ui, gear, "ch-gear", static_cast<std::uint64_t>(channel.id),

@@ -10,8 +10,9 @@
 namespace tk {
 namespace {
 
-constexpr float kClickMaxDistance = 6.0f;
-constexpr float kClickMaxSeconds = 0.8f;
+// A press held longer or moved farther is no click; a finger held so is a long touch instead.
+constexpr float kClickMaxDistance = kLongTouchMaxDistance;
+constexpr double kClickMaxSeconds = kLongTouchSeconds;
 
 bool is_button(const Event& e) {
   return std::holds_alternative<ev::PointerButton>(e);
@@ -315,6 +316,9 @@ void Context::begin_frame(RawInput raw) {
   io.KeyCtrl = raw.modifiers.ctrl;
   io.KeyShift = raw.modifiers.shift;
   io.KeyAlt = raw.modifiers.alt;
+  input_.long_touch_ = long_touch_.update(raw.events, now);
+  // A finger held still must become a long touch without any further input.
+  if (const auto due = long_touch_.due_in(now)) request_repaint_after(std::chrono::duration<double>(*due));
   input_.raw_ = std::move(raw);
 
   ImGui::NewFrame();
@@ -329,9 +333,10 @@ void Context::begin_frame(RawInput raw) {
     p.pressed[i] = io.MouseClicked[i];
     p.released[i] = io.MouseReleased[i];
     p.double_clicked[i] = io.MouseDoubleClicked[i];
+    if (p.pressed[i]) impl.pressed_at[i] = now;
     p.clicked[i] = io.MouseReleased[i] &&
                    io.MouseDragMaxDistanceSqr[i] < kClickMaxDistance * kClickMaxDistance &&
-                   io.MouseDownDurationPrev[i] < kClickMaxSeconds;
+                   now - impl.pressed_at[i] < kClickMaxSeconds;
   }
   p.delta = ImGui::IsMousePosValid(&io.MousePosPrev) && p.pos ? from_im(io.MouseDelta) : Vec2{};
 

@@ -10,6 +10,7 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/input.hpp"
 #include "toolkit/input_state.hpp"
+#include "toolkit/long_touch.hpp"
 #include "toolkit/memory.hpp"
 #include "toolkit/output.hpp"
 #include "toolkit/painter.hpp"
@@ -133,6 +134,7 @@ class Context {
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<ContextHandle::Shared> shared_;
   InputState input_;
+  LongTouch long_touch_;
   Memory memory_;
   PlatformOutput output_;
   std::vector<ViewportCommand> commands_;

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -60,9 +61,12 @@ struct Context::Impl {
   ImGuiContext* imgui = nullptr;
   std::deque<LayerState> layers;  // this frame's, stable addresses
   std::unordered_map<ImGuiID, Order> window_orders;
-  // Input not handed to a frame yet: each frame takes one step of it (see take_frame_events).
+  // Input not handed to a frame yet: each frame takes one step of it (see frame_share).
   std::vector<Event> pending_events;
   std::optional<Vec2> pointer_pos;
+  // When each button last went down, in frame time: a hold is timed to its release even when no
+  // frame ran in between.
+  std::array<double, kPointerButtonCount> pressed_at{};
   std::optional<double> last_time;
   Rect last_screen{{0, 0}, {1280, 720}};
 

@@ -54,6 +54,9 @@ class InputState {
   bool pointer_any_pressed() const;
   bool pointer_any_released() const;
 
+  // Where a finger held still became a long touch, on that frame only.
+  std::optional<Vec2> long_touch() const { return long_touch_; }
+
   const std::vector<HoveredFile>& hovered_files() const { return raw_.hovered_files; }
   const std::vector<DroppedFile>& dropped_files() const { return raw_.dropped_files; }
 
@@ -66,6 +69,7 @@ class InputState {
   Rect screen_rect_;
   std::array<bool, kKeyCount> keys_down_{};
   PointerState pointer_;
+  std::optional<Vec2> long_touch_;
 };
 
 }  // namespace tk

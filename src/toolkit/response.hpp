@@ -16,11 +16,16 @@ struct Sense {
   bool click = false;
   bool drag = false;
   bool focusable = false;
+  // Focus comes by Tab only: a pointer press leaves the keyboard focus where it was, so the
+  // field being typed in keeps it and later Space or Enter presses do not click this widget.
+  bool tab_focus_only = false;
 
   static constexpr Sense hover() { return {}; }
   static constexpr Sense click_only() { return {true, false, false}; }
   // Clicks and keyboard focus; Enter or Space on the focused widget counts as a click.
   static constexpr Sense click_focusable() { return {true, false, true}; }
+  // The same, but reached by Tab only (see tab_focus_only).
+  static constexpr Sense click_tab_focusable() { return {true, false, true, true}; }
   static constexpr Sense drag_only() { return {false, true, false}; }
   static constexpr Sense click_and_drag() { return {true, true, false}; }
   // A text field: pointer presses and drags, and keyboard focus, without Enter/Space clicks.

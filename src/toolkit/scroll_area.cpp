@@ -85,7 +85,7 @@ ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add_conten
 
   // The floating bar, over the content at the right edge.
   const float max_offset = std::max(0.0f, content_height - outer.height());
-  if (max_offset > 0.0f) {
+  if (max_offset > 0.0f && scroll_bar_) {
     const float x1 = outer.max.x - bars.bar_outer_margin;
     const Rect hot = Rect({x1 - bars.bar_width - bars.bar_inner_margin, outer.min.y}, {x1, outer.max.y});
     Ui bar_ui(ctx, layer, id_.with("bar"), hot, clip);

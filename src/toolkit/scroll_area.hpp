@@ -36,6 +36,11 @@ class ScrollArea {
     set_offset_ = y;
     return *this;
   }
+  // Without a bar the region still scrolls by the wheel, and nothing covers its right edge.
+  ScrollArea& scroll_bar(bool visible) {
+    scroll_bar_ = visible;
+    return *this;
+  }
   // Scrolls so that this rectangle (in content coordinates, top 0) is visible.
   ScrollArea& scroll_to_rect(Rect r, float align_y) {
     scroll_to_ = std::pair(r, align_y);
@@ -49,6 +54,7 @@ class ScrollArea {
   float max_height_ = 1e30f;
   bool auto_shrink_ = true;
   bool stick_to_bottom_ = false;
+  bool scroll_bar_ = true;
   std::optional<float> set_offset_;
   std::optional<std::pair<Rect, float>> scroll_to_;
 };

@@ -124,7 +124,7 @@ Response Ui::interact(const Rect& rect, Id id, Sense sense) {
         if (held) r.drag_delta = in.pointer().delta;
       }
       if (sense.focusable && just_pressed) {
-        ctx.memory().request_focus(id);
+        if (!sense.tab_focus_only) ctx.memory().request_focus(id);
         ctx.focus_taken_by_press_ = true;
       }
     }

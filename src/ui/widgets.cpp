@@ -87,7 +87,7 @@ std::string upper_cased(const std::string& text) {
 }
 
 tk::Response clickable_area(tk::Ui& ui, const tk::Rect& rect, const WidgetKey& key) {
-  const tk::Response r = sense(ui, rect, key, tk::Sense::click_focusable());
+  const tk::Response r = sense(ui, rect, key, tk::Sense::click_tab_focusable());
   r.on_hover_cursor(tk::CursorIcon::PointingHand);
   return r;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "bidi_edit/bidi_display.hpp"
@@ -476,6 +478,67 @@ TEST_F(ComposerTest, TheShippedFrameSendsTypedText) {
   EXPECT_EQ(sends(),
             (std::vector<std::string>{
                 R"(80|hello **world**|{"attachments":[],"content":"hello **world**","reply_to":null})"}));
+}
+
+TEST_F(ComposerTest, AClickedChipLeavesTheTypingToTheComposer) {
+  // Through the application's own frame: a reaction chip clicked while the box has the focus.
+  auto m = message(10, kChannelId, 5);
+  m.content = "shall we meet at noon?";
+  m.reactions = {{"👍", {5}}};
+  app->messages[kChannelId] = {m};
+  app->select_server(9, true, kChannelId);
+  workers->spawns.clear();
+  run(*app);
+  run(*app);
+  ASSERT_TRUE(frames.ctx().memory().has_focus(chat::composer_edit_id()));
+  ASSERT_TRUE(ScreenTest::click(*app, ui::WidgetKey("react", m.id, "👍")));
+  ASSERT_EQ(workers->named("api_call").size(), 1u);
+
+  // The words reach the box as SDL delivers them: each space is a key press and a text.
+  for (std::string_view word : {"great", "idea", "thanks"}) {
+    if (word != "great") {
+      frames.key(tk::Key::Space);
+      frames.type(" ");
+      run(*app);
+    }
+    frames.type(std::string(word));
+    run(*app);
+  }
+  EXPECT_EQ(app->draft, "great idea thanks");
+  frames.key(tk::Key::Enter);
+  run(*app);
+  EXPECT_EQ(workers->named("api_call").size(), 1u) << "Space and Enter clicked the chip again";
+  EXPECT_EQ(sends(),
+            (std::vector<std::string>{
+                R"(80|great idea thanks|{"attachments":[],"content":"great idea thanks","reply_to":null})"}));
+}
+
+TEST_F(ComposerTest, TintedColoursKeepThePalettesPremultipliedBytes) {
+  // The failed tile's border and the drop cover are the palette's own bytes scaled, not
+  // multiplied by their alpha a second time.
+  struct Case {
+    bool dark;
+    tk::Color32 failed_border;
+    tk::Color32 drop_cover;
+  };
+  const Case cases[] = {
+      {true, tk::Color32::from_rgba_premultiplied(128, 46, 42, 128),
+       tk::Color32::from_rgba_premultiplied(19, 19, 19, 217)},
+      {false, tk::Color32::from_rgba_premultiplied(112, 34, 31, 128),
+       tk::Color32::from_rgba_premultiplied(209, 209, 207, 217)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dark ? "dark" : "light");
+    app->dark_theme = c.dark;
+    app->pending_uploads = {failed(4)};
+    frames.hover_files({tk::HoveredFile{}});
+    frame();
+    const auto rects = frames.record().all<tk::RectShape>();
+    EXPECT_TRUE(std::ranges::any_of(rects, [&](const tk::RectShape& r) {
+      return r.stroke.color == c.failed_border && r.stroke.width == 1.0f;
+    }));
+    EXPECT_TRUE(std::ranges::any_of(rects, [&](const tk::RectShape& r) { return r.fill == c.drop_cover; }));
+  }
 }
 
 }  // namespace

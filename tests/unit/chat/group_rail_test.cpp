@@ -197,4 +197,40 @@ TEST_F(GroupRail, ManyGroupsAndConversationsScroll) {
   EXPECT_LT(frames.rect_of(WidgetKey("rail", "srv", 1000))->top(), first->top());
 }
 
+TEST_F(GroupRail, ARailOfManyGroupsShowsNoBarAndEveryButtonAnswersAcrossItsWidth) {
+  auto& a = signed_in();
+  for (int i = 0; i < 200; ++i) a.servers.push_back(group(1000 + i, {channel(100000 + i)}));
+  show(a);
+  const auto first = frames.rect_of(WidgetKey("rail", "srv", 1000));
+  ASSERT_TRUE(first.has_value());
+  const float rail_right = kRailLeft + 64;
+  // Every button wholly in view, at its left edge, its middle and its last point on the right.
+  int answered = 0;
+  for (int i = 0; i < 200; ++i) {
+    const WidgetKey key("rail", "srv", 1000 + i);
+    const auto button = frames.rect_of(key);
+    if (!button || button->bottom() > 760 - 26) break;
+    ++answered;
+    for (const float x : {button->left() + 1, button->center().x, button->right() - 1}) {
+      SCOPED_TRACE(fmt::format("group {} at x {}", i, x));
+      a.selection = app::Selection::home();
+      frames.move({x, button->center().y});
+      run(a);
+      // The pointer over a rail taller than its view is when a bar would show.
+      for (const auto& r : frames.record().all<tk::RectShape>()) {
+        const bool bar_sized = r.rect.width() == 6.0f || r.rect.width() == 10.0f;
+        EXPECT_FALSE(bar_sized && r.rect.left() >= kRailLeft && r.rect.right() <= rail_right &&
+                     r.rect.height() > 40)
+            << "a scroll bar at x " << r.rect.left();
+      }
+      frames.press();
+      run(a);
+      frames.release();
+      run(a);
+      EXPECT_EQ(a.selection, app::Selection::group(1000 + i));
+    }
+  }
+  EXPECT_GE(answered, 8);
+}
+
 }  // namespace

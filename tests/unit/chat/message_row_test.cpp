@@ -409,6 +409,48 @@ TEST_F(MessageRowTest, ClicksBecomeRequests) {
   EXPECT_EQ(menu.anchor, at);
 }
 
+TEST_F(MessageRowTest, ASecondaryClickOnAnyPartOfTheRowOpensItsMenu) {
+  struct Case {
+    const char* name;
+    std::string content;
+    ui::WidgetKey key;
+  };
+  const Case cases[] = {
+      {"text with a link", "https://example.com/x", ui::WidgetKey("msg", msg.id, 0)},
+      {"text with a mention", "@ann", ui::WidgetKey("msg", msg.id, 0)},
+      {"text with a spoiler", "||secret||", ui::WidgetKey("msg", msg.id, 0)},
+      {"name", "hi", ui::WidgetKey("msg-name", msg.id)},
+      {"avatar", "hi", ui::WidgetKey("msg-av", msg.id)},
+      {"picture", "hi", ui::WidgetKey("img", msg.id, "a1")},
+      {"file card", "hi", ui::WidgetKey("att", msg.id, 0)},
+      {"reaction chip", "hi", ui::WidgetKey("react", msg.id, "👍")},
+      {"add-reaction chip", "hi", ui::WidgetKey("react-add", msg.id)},
+  };
+  msg.attachments = {{"a1", "image/png", "p.png", 10, "/files/p.png"},
+                     {"a2", "application/pdf", "f.pdf", 2048, "/files/f.pdf"}};
+  msg.reactions = {{"👍", {2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    msg.content = c.content;
+    frame();
+    const auto part = frames.rect_of(c.key);
+    ASSERT_TRUE(part.has_value());
+    // Whole points: the toolkit floors the pointer's position.
+    const tk::Vec2 at{std::floor(part->center().x), std::floor(part->center().y)};
+    frames.move(at);
+    frame();
+    frames.press(tk::PointerButton::Secondary);
+    frame();
+    frames.release(tk::PointerButton::Secondary);
+    frame();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto* menu = std::get_if<chat::pane_request::MessageMenu>(&requests[0]);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->message.id, msg.id);
+    EXPECT_EQ(menu->anchor, at);
+  }
+}
+
 TEST_F(MessageRowTest, SpoilerAndLinkClicks) {
   msg.content = "||secret||";
   frame();

@@ -206,4 +206,44 @@ TEST_F(Sidebar, ManyChannelsScrollAndHostileRecordsDrawn) {
   EXPECT_TRUE(painted("someone"));
 }
 
+TEST_F(Sidebar, ARowScrolledOutOfViewPlacesNoGear) {
+  struct Case {
+    const char* about;
+    int selected;  // index of the selected text channel
+    float wheel;   // points scrolled before looking
+    bool gear_drawn;
+  } cases[] = {
+      {"selected row in view", 0, 0, true},
+      {"selected row below the view", 199, 0, false},
+      {"selected row scrolled out above", 0, -3000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.about);
+    std::vector<svc::Channel> channels;
+    for (int i = 0; i < 200; ++i) channels.push_back(channel(10000 + i, "text", i));
+    auto g = group(5, channels);
+    g.owner_id = 1;
+    auto& a = with_group(g);
+    a.open_channel = 10000 + c.selected;
+    show(a);
+    if (c.wheel != 0) {
+      frames.move(frames.rect_of(WidgetKey("side", "ch", 10000))->center());
+      frames.event(tk::ev::MouseWheel{tk::WheelUnit::Point, {0, c.wheel}, {}});
+      run(a);
+      frames.move({700, 400});  // off the sidebar, so that only the selection could bring a gear
+      run(a);
+    }
+    const WidgetKey gear("ch-gear", static_cast<std::uint64_t>(10000 + c.selected));
+    EXPECT_EQ(drawn(gear), c.gear_drawn);
+    if (!c.gear_drawn) {
+      // Tab walks every focusable widget of the window once and never lands on it.
+      for (int i = 0; i < 60; ++i) {
+        frames.key(tk::Key::Tab);
+        run(a);
+        EXPECT_FALSE(frames.ctx().memory().has_focus(gear.id()));
+      }
+    }
+  }
+}
+
 }  // namespace

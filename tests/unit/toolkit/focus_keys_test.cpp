@@ -197,4 +197,34 @@ TEST(Focus, EnterOrSpaceClicksTheFocusedButtonOnly) {
   }
 }
 
+TEST(Focus, APressOnATabOnlyWidgetLeavesTheFocusWhereItWas) {
+  FrameDriver d;
+  tk::Response field, button;
+  auto draw = [&](tk::Ui& ui) {
+    field = ui.interact(tk::Rect({0, 0}, {200, 30}), tk::Id("field"), tk::Sense::text_field());
+    button = ui.interact(tk::Rect({0, 40}, {50, 70}), tk::Id("chip"), tk::Sense::click_tab_focusable());
+  };
+  d.frame_ui(draw);
+  d.ctx().memory().request_focus(tk::Id("field"));
+  d.move({25, 55});
+  d.frame_ui(draw);
+  d.press();
+  d.frame_ui(draw);
+  d.release();
+  d.frame_ui(draw);
+  EXPECT_TRUE(button.clicked());
+  EXPECT_EQ(d.ctx().memory().focused(), tk::Id("field"));
+  d.key(tk::Key::Space);
+  d.frame_ui(draw);
+  EXPECT_FALSE(button.clicked()) << "Space belongs to the field, not to the widget pressed last";
+
+  // Tab still reaches it, and then Enter clicks it.
+  d.key(tk::Key::Tab);
+  d.frame_ui(draw);
+  EXPECT_EQ(d.ctx().memory().focused(), tk::Id("chip"));
+  d.key(tk::Key::Enter);
+  d.frame_ui(draw);
+  EXPECT_TRUE(button.clicked());
+}
+
 }  // namespace

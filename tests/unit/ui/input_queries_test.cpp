@@ -129,7 +129,7 @@ TEST(WindowQueries, ModifiersFilesFocusAndScale) {
   EXPECT_TRUE(dropped.empty()) << "a drop belongs to one frame";
 }
 
-TEST(FocusQueries, ClickGivesFocusAndAPressElsewhereTakesIt) {
+TEST(FocusQueries, TabGivesFocusAndAPressElsewhereTakesIt) {
   Frames f;
   bool nothing = false, focused = false;
   auto draw = [&](tk::Ui& ui) {
@@ -140,6 +140,10 @@ TEST(FocusQueries, ClickGivesFocusAndAPressElsewhereTakesIt) {
   f.frame_ui(draw);
   EXPECT_TRUE(nothing);
   ASSERT_TRUE(f.click(ui::WidgetKey("field"), draw));
+  EXPECT_TRUE(nothing) << "a press on a click area does not focus it";
+  f.key(tk::Key::Tab);
+  f.frame_ui(draw);
+  f.frame_ui(draw);
   EXPECT_TRUE(focused);
   EXPECT_FALSE(nothing);
   f.move({500, 500});

@@ -52,12 +52,13 @@ TEST(ClickableArea, SameKeyTwiceInAFrameIsOneWidget) {
   };
   f.frame_ui(draw);
   EXPECT_EQ(f.rect_of(WidgetKey("same")), Rect({0, 100}, {100, 140})) << "the later use's rectangle";
-  ASSERT_TRUE(f.click(WidgetKey("same"), draw));
+  f.key(tk::Key::Tab);
+  f.frame_ui(draw);
   f.frame_ui(draw);
   EXPECT_EQ(focused, 2);
 }
 
-TEST(ClickableArea, HandCursorWhileHoveredAndEnterClicksWhenFocused) {
+TEST(ClickableArea, HandCursorWhileHoveredAndEnterClicksWhenFocusedByTab) {
   Frames f;
   tk::Response r;
   bool clicked = false;
@@ -73,7 +74,10 @@ TEST(ClickableArea, HandCursorWhileHoveredAndEnterClicksWhenFocused) {
   EXPECT_TRUE(f.record().shapes().empty()) << "a clickable area paints nothing";
 
   ASSERT_TRUE(f.click(WidgetKey("area"), draw));
-  EXPECT_TRUE(r.has_focus);
+  EXPECT_FALSE(r.has_focus) << "a press leaves the keyboard focus where it was";
+  f.key(tk::Key::Tab);
+  f.frame_ui(draw);
+  EXPECT_TRUE(r.has_focus) << "Tab reaches it";
   clicked = false;
   f.move({600, 600});
   f.key(tk::Key::Enter);
