@@ -72,6 +72,7 @@ void ChatApp::sign_out() {
   read_positions.clear();
   unread_marker.clear();
   row_heights.clear();
+  list_plans.clear();
   rich_text_cache.clear();
   revealed_spoilers.clear();
 

@@ -309,6 +309,12 @@ TEST_F(SignOutTest, EveryFieldHasItsFate) {
          a.row_heights[41] = {1, 20.0f};
        },
        [](app::ChatApp& a) { return a.row_heights.empty(); }},
+      {"list_plans", Fate::Cleared, "the places of the rows that are gone",
+       [](app::ChatApp& a) { a.list_plans[41] = {}; },
+       [](app::ChatApp& a) { return a.list_plans.empty(); }},
+      {"messages_version", Fate::Cleared, "bumped: every list of messages changed",
+       [](app::ChatApp& a) { a.messages_version = 5; },
+       [](app::ChatApp& a) { return a.messages_version != 5; }},
       {"rich_text_cache", Fate::Cleared, "laid out for the messages that are gone",
        [](app::ChatApp& a) { a.rich_text_cache[41] = {}; },
        [](app::ChatApp& a) { return a.rich_text_cache.empty(); }},
