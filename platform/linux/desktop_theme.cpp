@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/desktop_tray.hpp"
+#include "platform/linux/session_bus.hpp"
 
 namespace platform {
 
@@ -125,16 +126,8 @@ void portal_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data
 
 void DesktopColorScheme::State::run() {
   g_main_context_push_thread_default(context);
-  const std::string address = session_bus_address();
-  if (!address.empty()) {
-    connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-  }
+  connection = open_session_bus();
   if (connection) {
-    g_dbus_connection_set_exit_on_close(connection, FALSE);
     // Only the portal's own signal: the bus matches the sender against the name's owner.
     subscription = g_dbus_connection_signal_subscribe(connection, kPortalName, kSettings, "SettingChanged",
                                                       kPortalPath, kAppearance, G_DBUS_SIGNAL_FLAGS_NONE,

@@ -1,4 +1,5 @@
 #include "platform/desktop_tray.hpp"
+#include "platform/linux/session_bus.hpp"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -457,16 +458,8 @@ gboolean fate_deadline(gpointer data) {
 
 void DesktopTray::State::run() {
   g_main_context_push_thread_default(context);
-  const std::string address = session_bus_address();
-  if (!address.empty()) {
-    connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-  }
+  connection = open_session_bus();
   if (connection) {
-    g_dbus_connection_set_exit_on_close(connection, FALSE);
     auto* node = introspection();
     item_registration = g_dbus_connection_register_object(
         connection, kItemPath, g_dbus_node_info_lookup_interface(node, "org.kde.StatusNotifierItem"),

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace svc {
+#include "service/form_urlencoded.hpp"  // percent_encode
 
-// Every byte but the unreserved ASCII letters, digits and "-._~" as "%XX" with upper-case hex (a
-// blank too): safe in a path segment and in a query value, and decoded the same in both.
-std::string percent_encode(std::string_view bytes);
+namespace svc {
 
 // "/api/channels/{channel}/messages", with "?before={id}" for the page older than that message.
 std::string messages_path(std::int64_t channel_id, std::optional<std::int64_t> before = std::nullopt);

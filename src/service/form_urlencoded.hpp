@@ -10,4 +10,8 @@ namespace svc {
 // libcurl's escape function keeps "~" and encodes blanks as "%20".
 std::string form_urlencode(std::string_view bytes);
 
+// Every byte but the unreserved ASCII letters, digits and "-._~" as "%XX" with upper-case hex (a
+// blank too): safe in a path segment and in a query value, and decoded the same in both.
+std::string percent_encode(std::string_view bytes);
+
 }  // namespace svc

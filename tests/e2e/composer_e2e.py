@@ -5,15 +5,12 @@ over the live session and shows as a row; ArrowUp in the empty composer opens it
 edit box; a file chosen through the file picker (QUORB_PICK) is uploaded, sent with Enter and
 shown as a file card."""
 
-import argparse
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 from sign_in_e2e import Person, read_map
-from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
+from window_e2e import Program, call, run_flow, wait_for, windows
 
 
 def messages(base, channel):
@@ -86,27 +83,7 @@ def run(binary, work, base, display):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--server", required=True)
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="quorb-composer-e2e-")
-    os.chmod(work, 0o700)
-    xvfb, display = start_xvfb()
-    server, base = start_server(args.server)
-    try:
-        run(args.binary, work, base, display)
-    except AssertionError as e:
-        print(f"FAILED: {e}", file=sys.stderr)
-        return 1
-    finally:
-        server.terminate()
-        server.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_flow("quorb-composer-e2e-", lambda args, work, base, display: run(args.binary, work, base, display))
 
 
 if __name__ == "__main__":

@@ -3,16 +3,13 @@
 hover over the conversation the drop cover shows, leaving takes it away, and a drop uploads the
 file through the stand-in, which then goes out with the next message."""
 
-import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from sign_in_e2e import Person, read_map
-from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
+from sign_in_e2e import Person
+from window_e2e import Program, call, run_flow, wait_for, windows
 
 
 class DragSource:
@@ -106,28 +103,9 @@ def run(binary, helper, work, base, display):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--helper", required=True)
-    parser.add_argument("--server", required=True)
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="quorb-drop-e2e-")
-    os.chmod(work, 0o700)
-    xvfb, display = start_xvfb()
-    server, base = start_server(args.server)
-    try:
-        run(args.binary, args.helper, work, base, display)
-    except AssertionError as e:
-        print(f"FAILED: {e}", file=sys.stderr)
-        return 1
-    finally:
-        server.terminate()
-        server.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_flow("quorb-drop-e2e-",
+                    lambda args, work, base, display: run(args.binary, args.helper, work, base, display),
+                    extra_args=("--helper",))
 
 
 if __name__ == "__main__":

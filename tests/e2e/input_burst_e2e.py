@@ -9,16 +9,13 @@ private X server against the stand-in, through XTEST:
   4. The theme button clicked with the pointer left on it: the window shows one palette, and
      nudging the pointer by a pixel inside the button changes no more than its hover label."""
 
-import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from sign_in_e2e import read_map
-from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
+from window_e2e import Program, call, run_flow, wait_for, windows
 
 
 class Window:
@@ -145,27 +142,7 @@ def run(binary, work, base, display):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--server", required=True)
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="quorb-burst-e2e-")
-    os.chmod(work, 0o700)
-    xvfb, display = start_xvfb()
-    server, base = start_server(args.server)
-    try:
-        run(args.binary, work, base, display)
-    except AssertionError as e:
-        print(f"FAILED: {e}", file=sys.stderr)
-        return 1
-    finally:
-        server.terminate()
-        server.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_flow("quorb-burst-e2e-", lambda args, work, base, display: run(args.binary, work, base, display))
 
 
 if __name__ == "__main__":

@@ -53,6 +53,35 @@ def windows(display, visible_only=False):
     return run.stdout.split()
 
 
+def run_flow(prefix, run, extra_args=()):
+    """The main of a one-window flow: parses --binary, --server and `extra_args`, then calls
+    run(args, work, base, display) with a private work folder, X server and stand-in, which it
+    removes afterwards. Returns the exit code: 1 when the flow's check failed."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--server", required=True)
+    for name in extra_args:
+        parser.add_argument(name, required=True)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o700)
+    xvfb, display = start_xvfb()
+    server, base = start_server(args.server)
+    try:
+        run(args, work, base, display)
+    except AssertionError as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        server.terminate()
+        server.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed")
+    return 0
+
+
 class Program:
     def __init__(self, binary, env, args=()):
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

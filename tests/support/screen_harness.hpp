@@ -102,19 +102,13 @@ class Frames {
     return out_;
   }
   tk::FrameOutput& one_frame_ui(const std::function<void(tk::Ui&)>& draw) {
-    return one_frame([&](tk::Context& c) {
-      tk::Area(tk::Id("screen-test")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
-    });
+    return one_frame(in_screen_area(draw));
   }
   // Frames the last step ran, and whether its last two drew the same.
   int frames_run() const { return frames_run_; }
   bool settled() const { return settled_; }
   // A frame whose contents are drawn in one middle-layer area over the whole screen.
-  tk::FrameOutput& frame_ui(const std::function<void(tk::Ui&)>& draw) {
-    return frame([&](tk::Context& c) {
-      tk::Area(tk::Id("screen-test")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
-    });
-  }
+  tk::FrameOutput& frame_ui(const std::function<void(tk::Ui&)>& draw) { return frame(in_screen_area(draw)); }
 
   // Where the widget sensed the pointer in the last frame.
   std::optional<tk::Rect> rect_of(const ui::WidgetKey& key) const { return ctx_.widget_rect(key.id()); }
@@ -175,6 +169,13 @@ class Frames {
   std::vector<tk::Event> events_;
   tk::FrameOutput out_;
   int frames_run_ = 0;
+
+  // The contents drawn in one middle-layer area over the whole screen.
+  std::function<void(tk::Context&)> in_screen_area(const std::function<void(tk::Ui&)>& draw) const {
+    return [this, &draw](tk::Context& c) {
+      tk::Area(tk::Id("screen-test")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
+    };
+  }
 
   tk::RawInput next_input() {
     tk::RawInput in;

@@ -49,6 +49,15 @@ class MessageRowTest : public screentest::ScreenTest {
     requests.clear();
     return frames.click(key, [&](tk::Ui& ui) { draw(ui); });
   }
+  // Move, press and release of the secondary button at `at`, a step each.
+  void secondary_click(tk::Vec2 at) {
+    frames.move(at);
+    frame();
+    frames.press(tk::PointerButton::Secondary);
+    frame();
+    frames.release(tk::PointerButton::Secondary);
+    frame();
+  }
   bool has_fill(tk::Color32 c) const {
     for (const auto& r : frames.record().all<tk::RectShape>())
       if (r.fill == c) return true;
@@ -397,12 +406,7 @@ TEST_F(MessageRowTest, ClicksBecomeRequests) {
 
   // A secondary click anywhere on the row opens its menu at the pointer.
   const tk::Vec2 at = row.min + tk::Vec2{400, 2};
-  frames.move(at);
-  frame();
-  frames.press(tk::PointerButton::Secondary);
-  frame();
-  frames.release(tk::PointerButton::Secondary);
-  frame();
+  secondary_click(at);
   ASSERT_EQ(requests.size(), 1u);
   const auto& menu = std::get<chat::pane_request::MessageMenu>(requests[0]);
   EXPECT_EQ(menu.message.id, msg.id);
@@ -437,12 +441,7 @@ TEST_F(MessageRowTest, ASecondaryClickOnAnyPartOfTheRowOpensItsMenu) {
     ASSERT_TRUE(part.has_value());
     // Whole points: the toolkit floors the pointer's position.
     const tk::Vec2 at{std::floor(part->center().x), std::floor(part->center().y)};
-    frames.move(at);
-    frame();
-    frames.press(tk::PointerButton::Secondary);
-    frame();
-    frames.release(tk::PointerButton::Secondary);
-    frame();
+    secondary_click(at);
     ASSERT_EQ(requests.size(), 1u);
     const auto* menu = std::get_if<chat::pane_request::MessageMenu>(&requests[0]);
     ASSERT_NE(menu, nullptr);

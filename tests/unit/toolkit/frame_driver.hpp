@@ -48,11 +48,7 @@ class FrameDriver {
   tk::FrameStep step(const std::function<void(tk::Context&)>& draw) {
     return tk::run_frame_step(ctx_, next_input(), draw);
   }
-  tk::FrameStep step_ui(const std::function<void(tk::Ui&)>& draw) {
-    return step([&](tk::Context& c) {
-      tk::Area(tk::Id("test-area")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
-    });
-  }
+  tk::FrameStep step_ui(const std::function<void(tk::Ui&)>& draw) { return step(in_screen_area(draw)); }
   void set_window_focused(bool on) { focused_ = on; }
 
   // Clicks the middle of a widget drawn in the last frame: move, press, release, a step each.
@@ -70,11 +66,7 @@ class FrameDriver {
   }
 
   // A frame whose contents are drawn in one middle-layer area over the whole screen.
-  tk::FrameOutput frame_ui(const std::function<void(tk::Ui&)>& draw) {
-    return frame([&](tk::Context& c) {
-      tk::Area(tk::Id("test-area")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
-    });
-  }
+  tk::FrameOutput frame_ui(const std::function<void(tk::Ui&)>& draw) { return frame(in_screen_area(draw)); }
 
  private:
   tk::Context ctx_;
@@ -83,6 +75,13 @@ class FrameDriver {
   double time_ = 1.0;
   bool focused_ = true;
   std::vector<tk::Event> events_;
+
+  // The contents drawn in one middle-layer area over the whole screen.
+  std::function<void(tk::Context&)> in_screen_area(const std::function<void(tk::Ui&)>& draw) const {
+    return [this, &draw](tk::Context& c) {
+      tk::Area(tk::Id("test-area")).fixed_pos({0, 0}).fixed_size(screen_).show(c, draw);
+    };
+  }
 
   tk::RawInput next_input() {
     tk::RawInput in;
