@@ -18,8 +18,10 @@ if(QUORB_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # Every test program of a debug build carries the debug information of most of the program;
-# compressed, the build folder takes a fraction of the disk.
+# compressed, in the objects as well as the programs, the build folder takes a fraction of the
+# disk. The sanitizer build keeps line tables only (its preset), which is all its reports need.
 if(NOT QUORB_FUZZ)
+  add_compile_options($<$<CONFIG:Debug>:-gz=zlib>)
   add_link_options($<$<CONFIG:Debug>:-Wl,--compress-debug-sections=zlib>)
 endif()
 

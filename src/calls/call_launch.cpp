@@ -124,12 +124,15 @@ void start_call(CallLaunch launch) {
     auto child = spawn_call_program(*program, call_program_arguments(*program, launch, base), address);
     if (!child) return fail("couldn't start the call: " + child.error());
     const pid_t pid = child->pid;
-    spawn_detached([out = std::move(child->stdout_pipe), pid, events, repaint]() mutable {
-      call_status_reader(std::move(out), pid, std::move(events), std::move(repaint));
-    });
+    svc::UniqueFd out = std::move(child->stdout_pipe);
+    // Sent before the reader exists, so the window's first report can never reach the UI ahead
+    // of the window it is about (a ready report for an unknown window is dropped).
     // When the UI has gone the event is dropped with the process record: its pipes close and
     // the program, which ends with its parent window, is not killed here.
     events.send(svc::AppEvent::CallHelperStarted{std::move(*child), channel, number});
+    spawn_detached([out = std::move(out), pid, events, repaint]() mutable {
+      call_status_reader(std::move(out), pid, std::move(events), std::move(repaint));
+    });
   }();
   if (repaint) repaint();
 }

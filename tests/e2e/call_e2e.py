@@ -205,6 +205,11 @@ def run(binary, work, server_script):
         program.proc.terminate()
         assert program.proc.wait(timeout=15) == 0
         wait_for("no call window process", lambda: not call_programs(program_folder), seconds=10)
+    except AssertionError:
+        if program:
+            program.stop()
+            print(program.tail(), file=sys.stderr)
+        raise
     finally:
         if program:
             program.stop()

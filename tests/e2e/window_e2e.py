@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import standin
@@ -83,9 +84,28 @@ def run_flow(prefix, run, extra_args=()):
 
 
 class Program:
+    """The program under test. Its output is read all the time: a pipe nobody reads fills up and
+    then blocks whoever writes to it next, the program or the call window that shares its
+    standard error."""
+
+    KEPT = 64 * 1024
+
     def __init__(self, binary, env, args=()):
-        self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     text=True)
+        self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.output = {"stdout": bytearray(), "stderr": bytearray()}
+        self.readers = [threading.Thread(target=self._drain, args=(stream, self.output[name]), daemon=True)
+                        for name, stream in (("stdout", self.proc.stdout), ("stderr", self.proc.stderr))]
+        for reader in self.readers:
+            reader.start()
+
+    def _drain(self, stream, kept):
+        while chunk := stream.read1(4096):
+            kept += chunk
+            del kept[:-self.KEPT]
+
+    def tail(self, name="stderr", lines=40):
+        """The last lines the program wrote there, for a failure's message."""
+        return "\n".join(self.output[name].decode(errors="replace").splitlines()[-lines:])
 
     def stop(self):
         if self.proc.poll() is None:
