@@ -13,6 +13,7 @@
 #include "chat/composer_keys.hpp"
 #include "chat/mention_list.hpp"
 #include "chat/message_attachments.hpp"
+#include "i18n/translate.hpp"
 #include "images/picture_cache.hpp"
 #include "richtext/translated_display.hpp"
 #include "theme/fonts.hpp"
@@ -69,8 +70,13 @@ void reply_bar(app::ChatApp& app, tk::Ui& ui, const tk::Rect& box, const theme::
   const float name_room = std::max(box.width() - 14 - lead->size().x - 44, 10.0f);
   const auto name = ui::visual_truncated_galley(fonts, app.user_display(app.reply_to->author_id).name,
                                                 theme::font_medium(13), p.text, name_room);
-  painter.galley({box.min.x + 14, cy - lead->size().y / 2}, lead, p.text_dim);
-  painter.galley({box.min.x + 14 + lead->size().x, cy - name->size().y / 2}, name, p.text);
+  // The lead and the name read as one phrase: in a right-to-left lead ("תשובה ל-") the name
+  // follows on its left, where the reading goes on.
+  const bool rtl_lead = bidi::has_rtl(i18n::translate("Replying to "));
+  const float lead_x = box.min.x + 14 + (rtl_lead ? name->size().x : 0.0f);
+  const float name_x = rtl_lead ? box.min.x + 14 : box.min.x + 14 + lead->size().x;
+  painter.galley({lead_x, cy - lead->size().y / 2}, lead, p.text_dim);
+  painter.galley({name_x, cy - name->size().y / 2}, name, p.text);
   const tk::Rect cancel = tk::Rect::from_center_size({box.max.x - 20, cy}, {26, 26});
   const tk::Response r = richtext::hover_translated(
       ui::icon_button(ui, cancel, "reply-cancel", ui::Icon::Close, p.text_dim, p.hover, 8, 13),

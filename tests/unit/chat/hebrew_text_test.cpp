@@ -4,6 +4,8 @@
 // its letters reversed in the record ("שלום" is painted as "םולש").
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,17 @@ TEST_F(HebrewText, TheEditedMarkAndTheBlankLedTextsAreTranslated) {
   show(a);
   EXPECT_EQ(painted_containing("-ל הבושת"), 1u) << "\"Replying to \" as \"תשובה ל-\"";
   EXPECT_EQ(painted_containing("Replying"), 0u);
+  {
+    // "תשובה ל-" and the name read on to the left: the name stands left of the lead, touching it.
+    const auto lead = frames.record().texts_containing("-ל הבושת");
+    const auto name = frames.record().texts_containing(a.user_display(kMe).name);
+    ASSERT_EQ(lead.size(), 1u);
+    const auto beside = std::find_if(name.begin(), name.end(), [&](const auto& t) {
+      return std::abs(t.rect.center().y - lead[0].rect.center().y) < 2.0f;
+    });
+    ASSERT_NE(beside, name.end());
+    EXPECT_NEAR(beside->rect.max.x, lead[0].rect.min.x, 1.0f);
+  }
 
   // The guest note on the home screen ends with a blank-led piece.
   a.me->guest = true;
