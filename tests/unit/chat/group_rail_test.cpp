@@ -190,11 +190,18 @@ TEST_F(GroupRail, ManyGroupsAndConversationsScroll) {
   show(a);
   const auto first = frames.rect_of(WidgetKey("rail", "srv", 1000));
   ASSERT_TRUE(first.has_value());
+  // The lowest group drawn; 400 points down it is still in view, 400 points higher.
+  const auto lowest = lowest_drawn(1000, 6000, [](std::int64_t id) { return WidgetKey("rail", "srv", id); });
+  ASSERT_TRUE(lowest.has_value());
+  ASSERT_GT(lowest->second.top(), first->top() + 400);
   frames.move(first->center());
   frames.event(tk::ev::MouseWheel{tk::WheelUnit::Point, {0, -400}, {}});
   run(a);
   run(a);
-  EXPECT_LT(frames.rect_of(WidgetKey("rail", "srv", 1000))->top(), first->top());
+  EXPECT_FALSE(frames.rect_of(WidgetKey("rail", "srv", 1000)).has_value()) << "scrolled out of view";
+  const auto moved = frames.rect_of(WidgetKey("rail", "srv", lowest->first));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_NEAR(moved->top(), lowest->second.top() - 400, 0.5f);
 }
 
 TEST_F(GroupRail, ARailOfManyGroupsShowsNoBarAndEveryButtonAnswersAcrossItsWidth) {

@@ -4,7 +4,9 @@
 // conversations and to ask what the main window painted.
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/screen_harness.hpp"
@@ -39,6 +41,17 @@ class MainWindowTest : public screentest::ScreenTest {
     return t ? std::optional(t->rect) : std::nullopt;
   }
   bool drawn(const ui::WidgetKey& key) const { return frames.rect_of(key).has_value(); }
+  // Of the widgets key_of(id) for ids in [from, to), the one drawn lowest in the last frame.
+  template <class KeyOf>
+  std::optional<std::pair<std::int64_t, tk::Rect>> lowest_drawn(std::int64_t from, std::int64_t to,
+                                                               KeyOf key_of) const {
+    std::optional<std::pair<std::int64_t, tk::Rect>> lowest;
+    for (std::int64_t id = from; id < to; ++id) {
+      const auto r = frames.rect_of(key_of(id));
+      if (r && (!lowest || r->top() > lowest->second.top())) lowest = {id, *r};
+    }
+    return lowest;
+  }
   // Moves over the widget and draws a frame; false when it is not drawn.
   bool hover(app::ChatApp& a, const ui::WidgetKey& key) {
     const auto r = frames.rect_of(key);

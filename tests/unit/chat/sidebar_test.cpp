@@ -196,11 +196,18 @@ TEST_F(Sidebar, ManyChannelsScrollAndHostileRecordsDrawn) {
   show(a);
   const auto first = frames.rect_of(WidgetKey("side", "ch", 14998));
   ASSERT_TRUE(first.has_value());
+  // The lowest row drawn; 400 points down it is still in view, 400 points higher.
+  const auto lowest = lowest_drawn(10000, 15000, [](std::int64_t id) { return WidgetKey("side", "ch", id); });
+  ASSERT_TRUE(lowest.has_value());
+  ASSERT_GT(lowest->second.top(), first->top() + 400);
   frames.move(first->center());
   frames.event(tk::ev::MouseWheel{tk::WheelUnit::Point, {0, -400}, {}});
   run(a);
   run(a);
-  EXPECT_LT(frames.rect_of(WidgetKey("side", "ch", 14998))->top(), first->top());
+  EXPECT_FALSE(frames.rect_of(WidgetKey("side", "ch", 14998)).has_value()) << "scrolled out of view";
+  const auto moved = frames.rect_of(WidgetKey("side", "ch", lowest->first));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_NEAR(moved->top(), lowest->second.top() - 400, 0.5f);
   a.selection = app::Selection::dm(90);
   show(a);
   EXPECT_TRUE(painted("someone"));
