@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "service/channel.hpp"
+#include "util/channel.hpp"
 
 namespace notify {
 

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/channel.hpp"
 #include "service/child_process.hpp"
 #include "service/picture_target.hpp"
 #include "service/records.hpp"
 #include "service/records_text.hpp"
 #include "service/staged_update.hpp"
+#include "util/channel.hpp"
 
 namespace svc {
 

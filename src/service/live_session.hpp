@@ -13,11 +13,11 @@
 
 #include "notify/balloon_queue.hpp"
 #include "service/app_event.hpp"
-#include "service/channel.hpp"
 #include "service/live_clock.hpp"
 #include "service/live_notification.hpp"
 #include "service/notify_state.hpp"
 #include "service/ws_transport.hpp"
+#include "util/channel.hpp"
 
 namespace svc {
 
