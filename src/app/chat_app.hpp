@@ -1,5 +1,8 @@
 #pragma once
 
+// ChatApp, the application object: all state between frames and the actions the screens call, with what it is
+// built from.
+
 #include <array>
 #include <atomic>
 #include <chrono>

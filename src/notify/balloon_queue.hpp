@@ -1,5 +1,7 @@
 #pragma once
 
+// The balloon queue to the tray thread and the process-wide notification values the two share.
+
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// AppEvent: every result a thread posts to the UI thread, and the channel ends that carry them.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>

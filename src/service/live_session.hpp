@@ -1,5 +1,7 @@
 #pragma once
 
+// The live session: the event stream's connection loop, its keep-alive, pauses and reconnects.
+
 #include <atomic>
 #include <chrono>
 #include <expected>
