@@ -2,33 +2,18 @@
 // members: the class list is collected, sorted and laid out anew every frame.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "theme/fonts.hpp"
-#include "theme/palette.hpp"
-#include "theme/visuals.hpp"
-#include "toolkit/context.hpp"
+#include "bench/app_frames.hpp"
+#include "tests/support/idle_app.hpp"
 
 namespace {
 
 std::unique_ptr<app::ChatApp> school_account(int classmates) {
-  const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-bench-{}", ::getpid());
-  std::filesystem::create_directories(folder);
-  ::setenv("APPDATA", folder.c_str(), 1);
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  auto a = app::ChatApp::create(std::move(setup));
+  auto a = support::idle_app("quorb-bench");
   svc::User me;
   me.id = 1;
   me.name = "Maya Cohen";
@@ -57,23 +42,11 @@ std::unique_ptr<app::ChatApp> school_account(int classmates) {
 }
 
 void BM_HomeFrameWithClass(benchmark::State& state) {
-  tk::Context ctx;
-  theme::set_fonts(ctx);
-  theme::apply_visuals(theme::Palette::dark(), ctx);
-  auto a = school_account(static_cast<int>(state.range(0)));
-  double t = 1.0;
-  auto frame = [&] {
-    tk::RawInput in;
-    in.screen_rect = tk::Rect({0, 0}, {1280, 800});
-    in.time = t += 1.0 / 60.0;
-    in.focused = true;
-    in.events.push_back(tk::ev::PointerMoved{{700, 400}});
-    ctx.run(std::move(in), [&](tk::Context& c) { a->run_frame(c); });
-    ctx.textures().take_delta();
-  };
-  frame();
-  frame();
-  for (auto _ : state) frame();
+  bench::AppFrames frames({700, 400});
+  frames.app = school_account(static_cast<int>(state.range(0)));
+  frames.frame();
+  frames.frame();
+  for (auto _ : state) frames.frame();
 }
 BENCHMARK(BM_HomeFrameWithClass)->Arg(0)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -2,33 +2,18 @@
 // for groups of growing size: the member list lays out every member each frame.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "theme/fonts.hpp"
-#include "theme/palette.hpp"
-#include "theme/visuals.hpp"
-#include "toolkit/context.hpp"
+#include "bench/app_frames.hpp"
+#include "tests/support/idle_app.hpp"
 
 namespace {
 
 std::unique_ptr<app::ChatApp> big_group(int members) {
-  const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-bench-{}", ::getpid());
-  std::filesystem::create_directories(folder);
-  ::setenv("APPDATA", folder.c_str(), 1);
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  auto a = app::ChatApp::create(std::move(setup));
+  auto a = support::idle_app("quorb-bench");
   svc::User me;
   me.id = 1;
   me.name = "Maya Cohen";
@@ -58,23 +43,11 @@ std::unique_ptr<app::ChatApp> big_group(int members) {
 }
 
 void BM_MemberPanelFrame(benchmark::State& state) {
-  tk::Context ctx;
-  theme::set_fonts(ctx);
-  theme::apply_visuals(theme::Palette::dark(), ctx);
-  auto a = big_group(static_cast<int>(state.range(0)));
-  double t = 1.0;
-  auto frame = [&] {
-    tk::RawInput in;
-    in.screen_rect = tk::Rect({0, 0}, {1280, 800});
-    in.time = t += 1.0 / 60.0;
-    in.focused = true;
-    in.events.push_back(tk::ev::PointerMoved{{1150, 300}});
-    ctx.run(std::move(in), [&](tk::Context& c) { a->run_frame(c); });
-    ctx.textures().take_delta();
-  };
-  frame();
-  frame();
-  for (auto _ : state) frame();
+  bench::AppFrames frames({1150, 300});
+  frames.app = big_group(static_cast<int>(state.range(0)));
+  frames.frame();
+  frames.frame();
+  for (auto _ : state) frames.frame();
 }
 BENCHMARK(BM_MemberPanelFrame)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The file dialog: the pick modes (attachments or one picture), their titles and filters, and the dialog
+// itself.
+
 #include <functional>
 #include <optional>
 #include <string>

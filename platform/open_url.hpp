@@ -1,5 +1,7 @@
 #pragma once
 
+// Opening an address in the system's default browser.
+
 #include <expected>
 #include <string>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// One running instance per build and user session: the identity a build recognises itself by, and the start-
+// up check.
+
 #include <chrono>
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The font faces carried inside the program, embedded at build time.
+
 #include <cstdint>
 #include <span>
 #include <string_view>

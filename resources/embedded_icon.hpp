@@ -1,5 +1,7 @@
 #pragma once
 
+// The window icon carried inside the program.
+
 #include <cstdint>
 #include <span>
 

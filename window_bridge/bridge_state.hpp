@@ -1,5 +1,7 @@
 #pragma once
 
+// One window's link between native events and the toolkit's frame input and output.
+
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The system clipboard for text, and the newline clean-up of pasted text.
+
 #include <memory>
 #include <optional>
 #include <string>

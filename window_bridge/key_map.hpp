@@ -1,5 +1,7 @@
 #pragma once
 
+// Native keys to toolkit keys, physical and logical.
+
 #include <optional>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The window events the bridge understands, in a form that does not depend on the windowing
+// library: sdl_events.cpp fills them from SDL, tests build them directly.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,8 +11,6 @@
 
 #include "toolkit/viewport.hpp"
 
-// The window events the bridge understands, in a form that does not depend on the windowing
-// library: sdl_events.cpp fills them from SDL, tests build them directly.
 namespace wb {
 
 struct PhysicalPos {

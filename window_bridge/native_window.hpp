@@ -1,5 +1,7 @@
 #pragma once
 
+// What the bridge asks of a native window and of the toolkit context: the seams tests fake.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SDL's events turned into the bridge's native events.
+
 #include <memory>
 #include <optional>
 #include <string>

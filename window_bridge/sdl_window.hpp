@@ -1,5 +1,7 @@
 #pragma once
 
+// The SDL window: creation, size limits, cursors and the NativeWindow over it.
+
 #include <array>
 #include <memory>
 #include <optional>

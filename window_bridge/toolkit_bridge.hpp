@@ -1,5 +1,7 @@
 #pragma once
 
+// The runner's window bridge over SDL.
+
 #include "toolkit/runner.hpp"
 #include "toolkit/viewport.hpp"
 

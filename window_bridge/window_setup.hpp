@@ -1,5 +1,7 @@
 #pragma once
 
+// What a native window is created with, and whole-pixel conversions.
+
 #include <optional>
 #include <set>
 #include <string>

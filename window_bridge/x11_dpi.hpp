@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop's scale on X11, from Xft.dpi or the scale variables.
+
 #include <memory>
 #include <optional>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The few X11 requests made directly: a connection that outlives vanished windows, finding
+// windows by class, title or parent, focus, showing and hiding, and marker windows.
+
 #include <sys/types.h>
 
 #include <optional>

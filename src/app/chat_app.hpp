@@ -1,5 +1,8 @@
 #pragma once
 
+// ChatApp, the application object: all state between frames and the actions the screens call, with what it is
+// built from.
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -25,9 +28,8 @@
 #include "calls/call_program.hpp"
 #include "calls/call_session.hpp"
 #include "calls/voice_prefs.hpp"
-#include "chat/list_plan.hpp"
-#include "chat/rich_text_cache.hpp"
 #include "notify/balloon_queue.hpp"
+#include "richtext/rich_text_cache.hpp"
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
 #include "service/notify_state.hpp"
@@ -37,6 +39,7 @@
 #include "toolkit/geometry.hpp"
 #include "toolkit/input.hpp"
 #include "ui/dialog.hpp"
+#include "ui/list_plan.hpp"
 #include "ui/overlays.hpp"
 
 namespace tk {
@@ -355,9 +358,9 @@ class ChatApp {
   // Opens the devices panel for the input (microphone) or output devices and lists them anew.
   void open_device_menu(bool input, float anchor_x, float anchor_y);
   // The devices panel's contents for one frame: a chosen device, noise suppression and the
-  // output volume go to `voice_prefs`, the setting and the call (gui/devices_panel.cpp).
+  // output volume go to `voice_prefs`, the setting and the call (shell/devices_panel.cpp).
   void audio_devices_dialog(tk::Ui& ui, ui::Popup::DeviceKind kind);
-  // The "Leave call" button at the right end of `row`; true when clicked (gui/call_controls.cpp).
+  // The "Leave call" button at the right end of `row`; true when clicked (shell/call_controls.cpp).
   bool leave_call_button(tk::Ui& ui, const tk::Rect& row);
 
  private:

@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's command line: switches and the process to wait for after an update.
+
 #include <cstdint>
 #include <optional>
 #include <string>

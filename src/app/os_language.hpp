@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether the system's interface language is Hebrew, read from the locale variables.
+
 #include <functional>
 
 namespace app {

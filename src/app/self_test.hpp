@@ -1,5 +1,7 @@
 #pragma once
 
+// The self-test run from the command line, and the helpers its report uses.
+
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The real background workers the application object is built with.
+
 #include <memory>
 
 #include "app/app_hooks.hpp"

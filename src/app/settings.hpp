@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings store: one small file a key in the settings folder.
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Input filters over UTF-8 text that count characters, not bytes: digits only, length limits.
+
 #include <cstddef>
 #include <span>
 #include <string>

@@ -15,8 +15,8 @@
 
 #include "service/api_client.hpp"
 #include "service/app_event.hpp"
-#include "service/channel.hpp"
 #include "service/child_process.hpp"
+#include "util/channel.hpp"
 
 namespace calls {
 

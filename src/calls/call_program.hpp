@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "service/app_event.hpp"
-#include "service/channel.hpp"
+#include "util/channel.hpp"
 
 namespace calls {
 

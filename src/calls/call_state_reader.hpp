@@ -13,8 +13,8 @@
 #include <variant>
 
 #include "service/app_event.hpp"
-#include "service/channel.hpp"
 #include "service/unique_fd.hpp"
+#include "util/channel.hpp"
 
 namespace calls {
 

@@ -90,7 +90,7 @@ std::string dm_header(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::
                       const svc::User& partner, const theme::Palette& p) {
   auto& fonts = ui.ctx().fonts();
   const auto& painter = ui.painter();
-  const float left = pane.min.x, right = pane.max.x, cy = pane.min.y + kHeaderHeight / 2;
+  const float left = pane.min.x, right = pane.max.x, cy = pane.min.y + kPaneHeaderHeight / 2;
   const auto name =
       ui::translated_truncated_galley(fonts, partner.name, theme::font_medium(15.5f), p.text, kDmNameCut);
   const auto handle = ui::translated_galley_string(fonts, fill("@{}", partner.handle),
@@ -107,7 +107,7 @@ std::string dm_header(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std::
   painter.galley({left + 49 + name->size().x + 8, cy - handle->size().y / 2}, handle, p.text_faint);
   if (area.clicked()) app.popup = ui::Popup{ui::Popup::UserCard{partner.id}, left + 10, cy + 23};
 
-  const tk::Rect header({left, pane.min.y}, {right, pane.min.y + kHeaderHeight});
+  const tk::Rect header({left, pane.min.y}, {right, pane.min.y + kPaneHeaderHeight});
   if (call_here(app, channel_id)) {
     if (app.leave_call_button(ui, header)) app.end_call();
   } else {
@@ -128,7 +128,7 @@ std::string channel_header(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, 
                            const theme::Palette& p) {
   auto& fonts = ui.ctx().fonts();
   const auto& painter = ui.painter();
-  const float left = pane.min.x, right = pane.max.x, cy = pane.min.y + kHeaderHeight / 2;
+  const float left = pane.min.x, right = pane.max.x, cy = pane.min.y + kPaneHeaderHeight / 2;
   ui::paint_icon(painter, ui::Icon::Hash, tk::Rect::from_min_size({left + 16, cy - 9}, {18, 18}),
                  p.text_faint, 1.5f);
   const auto name = ui::translated_truncated_galley(fonts, channel.name, theme::font_medium(15.5f), p.text,
@@ -356,14 +356,14 @@ void conversation_pane(app::ChatApp& app, tk::Ui& ui, const tk::Rect& pane, std:
   } else if (conv.channel) {
     hint = channel_header(app, ui, pane, *conv.channel, p);
   }
-  ui.painter().line_segment({left, top + kHeaderHeight}, {right, top + kHeaderHeight},
+  ui.painter().line_segment({left, top + kPaneHeaderHeight}, {right, top + kPaneHeaderHeight},
                             tk::Stroke{1.0f, p.card_border});
 
   const std::optional<svc::User> me = app.me;
   const float composer_top = parts.composer(app, ui, pane, channel_id, hint, me);
   typing_notice(app, ui, pane, channel_id, composer_top, p);
 
-  float list_top = top + kHeaderHeight + 1;
+  float list_top = top + kPaneHeaderHeight + 1;
   if (call_here(app, channel_id)) {
     const float available = (composer_top - kTypingBand) - list_top;
     const tk::Rect area({left + 1, list_top}, {right - 1, list_top + call_area_height(available)});

@@ -22,7 +22,8 @@
 
 namespace chat {
 
-inline constexpr float kHeaderHeight = 52.0f;
+// The bar at the top of the pane: the channel's or the partner's name, and the call button.
+inline constexpr float kPaneHeaderHeight = 52.0f;
 inline constexpr float kTypingBand = 22.0f;
 inline constexpr float kMinCallArea = 120.0f;
 

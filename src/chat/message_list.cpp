@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "chat/list_plan.hpp"
 #include "chat/message_row.hpp"
 #include "chat/message_time.hpp"
 #include "i18n/translate.hpp"
@@ -20,6 +19,7 @@
 #include "toolkit/layout_job.hpp"
 #include "toolkit/siphash.hpp"
 #include "ui/avatars.hpp"
+#include "ui/list_plan.hpp"
 #include "ui/translated_text.hpp"
 #include "ui/widgets.hpp"
 

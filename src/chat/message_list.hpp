@@ -5,7 +5,7 @@
 // them, day and NEW dividers between them, and one-line rows for system messages. Rows whose
 // height is known and that lie far outside the view are not laid out, only their height is
 // allocated; once a frame has walked every message, the frames after it jump over the far rows
-// in runs by the places it recorded (chat/list_plan.hpp), so a frame costs what is near the
+// in runs by the places it recorded (ui/list_plan.hpp), so a frame costs what is near the
 // view, until a message, the width, the language, the read marker or the edited message
 // changes. Clicks become PaneRequests for the pane to carry out.
 

@@ -274,7 +274,7 @@ tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const R
   const float xc = X + kRowContentLeft;
   const float w = row_wrap_width(W);
   const float top_margin = args.continuation ? 0.0f : kBlockTopMargin;
-  const float header = args.continuation ? 0.0f : kHeaderHeight;
+  const float header = args.continuation ? 0.0f : kAuthorLineHeight;
 
   const svc::User author = app.user_display(m.author_id);
   const bool editing = app.editing && app.editing->first == m.id;
@@ -374,7 +374,7 @@ tk::Rect message_row(app::ChatApp& app, tk::Ui& ui, const RowArgs& args, const R
           p.text_faint));
       painter.galley({time.max.x + 6, y + 4}, edited, p.text_faint);
     }
-    y += kHeaderHeight;
+    y += kAuthorLineHeight;
   } else if (hovered) {
     richtext::layout_translated_string(painter, fonts, {X + 56, y + 5}, tk::Align2::right_top(),
                                        gutter_time(format_message_time(m.created)),

@@ -33,7 +33,8 @@ inline constexpr float kRowContentLeft = 70.0f;
 inline constexpr float kRowWrapInset = 86.0f;
 inline constexpr float kRowMinWrap = 60.0f;
 inline constexpr float kBlockTopMargin = 12.0f;
-inline constexpr float kHeaderHeight = 21.0f;
+// The line of a block's first message with the author's name and the time.
+inline constexpr float kAuthorLineHeight = 21.0f;
 inline constexpr float kReplyLineHeight = 22.0f;
 inline constexpr double kJumpFlashSeconds = 1.6;
 

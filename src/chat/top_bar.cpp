@@ -1,8 +1,6 @@
 #include "chat/top_bar.hpp"
 
-#include "app/settings.hpp"
 #include "bidi_edit/input_filters.hpp"
-#include "i18n/ui_language.hpp"
 #include "richtext/translated_display.hpp"
 #include "theme/fonts.hpp"
 #include "toolkit/context.hpp"
@@ -13,76 +11,20 @@
 #include "ui/translated_text.hpp"
 #include "ui/widget_map.hpp"
 #include "ui/widgets.hpp"
+#include "welcome/top_bar_buttons.hpp"
 
 namespace chat {
 
 namespace {
 
-constexpr float kButtonHeight = 40.0f;
+constexpr float kButtonHeight = welcome::kTopButtonHeight;
 constexpr float kItemGap = 8.0f;
 constexpr float kAccountMenuWidth = 250.0f;
-constexpr float kLanguageMenuWidth = 170.0f;
 constexpr float kBoxLeft = 112.0f, kBoxRight = 324.0f;
 constexpr float kFieldLeft = 124.0f;
 constexpr float kGoLeft = 286.0f, kGoRight = 320.0f;
 constexpr float kBoxRoom = 16.0f;
 constexpr float kNumberFont = 14.5f;
-constexpr const char* kWebsiteLabel = "quorb.chat";
-constexpr const char* kWebsiteUrl = "https://quorb.chat";
-
-void button_body(tk::Ui& ui, const tk::Rect& rect, bool hovered, const theme::Palette& p) {
-  ui.painter().rect_filled(rect, 12.0f, hovered ? p.hover : p.button);
-  ui::paint_outline_rect(ui.painter(), rect, 12.0f, p.border);
-}
-
-// The theme, language and web-site buttons are shared with the signed-out top bar; these are
-// their small forms until that screen's own land.
-void theme_toggle_button(app::ChatApp& app, tk::Ui& ui, const tk::Rect& rect, const theme::Palette& p) {
-  const tk::Response r = ui::clickable_area(ui, rect, "theme");
-  button_body(ui, rect, r.hovered, p);
-  ui::paint_icon(ui.painter(), p.is_dark ? ui::Icon::Moon : ui::Icon::Sun,
-                 tk::Rect::from_center_size(rect.center(), {17.0f, 17.0f}), p.text, 1.5f);
-  richtext::hover_translated(r, "Toggle dark mode");
-  if (r.clicked()) {
-    app.dark_theme = !app.dark_theme;
-    app.theme_choice = app.dark_theme;
-    app::write_setting("theme", std::string(app.dark_theme ? "dark" : "light"));
-    app.ui->apply_theme(app.dark_theme);
-  }
-}
-
-tk::Rect language_toggle_button(app::ChatApp& app, tk::Ui& ui, float right, float middle,
-                                const theme::Palette& p) {
-  const ui::Galley label =
-      ui::translated_galley(ui.ctx().fonts(), i18n::ui_is_hebrew() ? "\u05e2\u05d1" : "EN",
-                            tk::FontId::proportional(13.5f), p.text);
-  const float width = label->size().x + 47.0f;
-  const tk::Rect rect({right - width, middle - kButtonHeight / 2}, {right, middle + kButtonHeight / 2});
-  const tk::Response r = ui::clickable_area(ui, rect, "lang");
-  button_body(ui, rect, r.hovered, p);
-  ui::paint_icon(ui.painter(), ui::Icon::Globe,
-                 tk::Rect::from_min_size({rect.left() + 12, middle - 8}, {16, 16}), p.text, 1.4f);
-  ui.painter().galley({rect.left() + 35, middle - label->size().y / 2}, label, p.text);
-  richtext::hover_translated(r, "Language");
-  if (r.clicked())
-    app.popup = ui::Popup{ui::Popup::LanguageMenu{}, rect.right() - kLanguageMenuWidth, rect.bottom() + 8};
-  return rect;
-}
-
-float website_link_button(tk::Ui& ui, float right, float middle, const theme::Palette& p) {
-  const ui::Galley probe =
-      ui::translated_galley(ui.ctx().fonts(), kWebsiteLabel, tk::FontId::proportional(14), p.text_dim);
-  const float width = probe->size().x + 36.0f;
-  const tk::Rect rect({right - width, middle - kButtonHeight / 2}, {right, middle + kButtonHeight / 2});
-  const tk::Response r = ui::clickable_area(ui, rect, "quorb");
-  if (r.hovered) ui.painter().rect_filled(rect, 12.0f, p.button);
-  const tk::Color32 color = r.hovered ? p.text : p.text_dim;
-  const ui::Galley label =
-      ui::translated_galley(ui.ctx().fonts(), kWebsiteLabel, tk::FontId::proportional(14), color);
-  ui.painter().galley(rect.center() - label->size() / 2.0f, label, color);
-  if (r.clicked()) ui.ctx().open_url(tk::OpenUrl{kWebsiteUrl, true});
-  return rect.left();
-}
 
 // Returns the chip's left edge.
 float account_chip(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, float right, float cy) {
@@ -92,7 +34,7 @@ float account_chip(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, float
   const float width = name->size().x + 59.0f;
   const tk::Rect chip({right - width, cy - kButtonHeight / 2}, {right, cy + kButtonHeight / 2});
   const tk::Response r = ui::clickable_area(ui, chip, "account");
-  button_body(ui, chip, r.hovered, p);
+  welcome::top_button_body(ui, chip, r.hovered, p);
   ui::paint_avatar(ui.ctx().fonts(), ui.painter(), chip.left() + 21, cy, 30, user);
   ui.painter().galley({chip.left() + 45, cy - name->size().y / 2}, name, p.text);
   if (r.clicked())
@@ -157,10 +99,10 @@ void top_bar(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::R
                               theme::font_regular(17), p.text);
 
   const tk::Rect theme_rect({right - 60, cy - 20}, {right - 20, cy + 20});
-  theme_toggle_button(app, ui, theme_rect, p);
-  const tk::Rect lang = language_toggle_button(app, ui, theme_rect.left() - kItemGap, cy, p);
+  welcome::theme_toggle_button(app, ui, theme_rect, p);
+  const tk::Rect lang = welcome::language_toggle_button(app, ui, theme_rect.left() - kItemGap, cy, p);
   const float chip_left = account_chip(ui, p, app, lang.left() - kItemGap, cy);
-  const float link_left = website_link_button(ui, chip_left - kItemGap, cy, p);
+  const float link_left = welcome::website_link_button(ui, chip_left - kItemGap, cy, p);
 
   if (link_left > left + kBoxRight + kBoxRoom) number_box(ui, p, app, left, cy);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Hebrew language table carried inside the program.
+
 #include <string_view>
 
 namespace i18n {

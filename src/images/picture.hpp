@@ -1,5 +1,7 @@
 #pragma once
 
+// A decoded picture and the limits a picture's header is checked against before any pixels are allocated.
+
 #include <cstdint>
 #include <expected>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The process-wide cache of pictures by source and size, with their loading state.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

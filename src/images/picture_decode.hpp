@@ -1,5 +1,7 @@
 #pragma once
 
+// Picture formats, told by their first bytes or file name, and decoding them to RGBA.
+
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Fetching a picture over HTTP: the address a source resolves to and the fetch itself.
+
 #include <chrono>
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The size a picture is shown at and how it covers its rectangle, with the painter seam it paints through.
+
 #include <optional>
 #include <string_view>
 

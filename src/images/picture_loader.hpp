@@ -1,5 +1,7 @@
 #pragma once
 
+// Loading a picture from a local file or the service, decoded and shrunk, and the square PNG of uploads.
+
 #include <cstdint>
 #include <expected>
 #include <string>

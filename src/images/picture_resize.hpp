@@ -1,5 +1,7 @@
 #pragma once
 
+// Sizes that fit and the area-averaging resample that shrinks a picture.
+
 #include <cstdint>
 
 #include "images/picture.hpp"

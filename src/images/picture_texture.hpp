@@ -1,5 +1,7 @@
 #pragma once
 
+// Textures of the toolkit as the picture loaders see them: the handle, its options and the upload seam.
+
 #include <cstdint>
 #include <memory>
 #include <string_view>

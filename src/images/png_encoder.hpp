@@ -1,5 +1,7 @@
 #pragma once
 
+// PNG encoding of an RGBA picture.
+
 #include <cstdint>
 #include <expected>
 #include <string>

@@ -1,12 +1,14 @@
 #pragma once
 
+// The balloon queue to the tray thread and the process-wide notification values the two share.
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "service/channel.hpp"
+#include "util/channel.hpp"
 
 namespace notify {
 

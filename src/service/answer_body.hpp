@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a service answer: its JSON body, and the user-facing text of an error answer.
+
 #include <expected>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// One member of a JSON answer object, null when absent.
+
 #include <string_view>
 
 #include <nlohmann/json.hpp>

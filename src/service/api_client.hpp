@@ -1,5 +1,7 @@
 #pragma once
 
+// The service client shared by the UI thread and the workers, and the session token it carries.
+
 #include <expected>
 #include <memory>
 #include <mutex>

@@ -1,5 +1,7 @@
 #pragma once
 
+// AppEvent: every result a thread posts to the UI thread, and the channel ends that carry them.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -14,12 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/channel.hpp"
 #include "service/child_process.hpp"
 #include "service/picture_target.hpp"
 #include "service/records.hpp"
 #include "service/records_text.hpp"
 #include "service/staged_update.hpp"
+#include "util/channel.hpp"
 
 namespace svc {
 

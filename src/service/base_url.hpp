@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's base address: QUORB_SERVER or the built-in one.
+
 #include <string>
 
 namespace svc {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A started child program with pipes to its standard streams.
+
 #include <sys/types.h>
 
 #include "service/unique_fd.hpp"

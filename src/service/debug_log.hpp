@@ -1,5 +1,7 @@
 #pragma once
 
+// The diagnostic log written to the file QUORB_DEBUG_LOG names.
+
 #include <string_view>
 
 namespace svc {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Form and percent encoding of request bodies, paths and query values.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HTTP core over libcurl: agent settings, requests, answers and streamed bodies.
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Invite links and the direct message that invites a friend to a group.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Strict JSON text: exactly one value in, compact text out.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading values out of JSON with the service's error texts: integers, kinds, descriptions.
+
 #include <cstdint>
 #include <expected>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The live session's clock seam, so tests run its pauses and keep-alive fast.
+
 #include <chrono>
 
 namespace svc {

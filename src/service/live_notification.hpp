@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a live message becomes a desktop notification, with its title and body.
+
 #include <cstdint>
 #include <functional>
 #include <optional>

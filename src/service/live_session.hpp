@@ -1,5 +1,7 @@
 #pragma once
 
+// The live session: the event stream's connection loop, its keep-alive, pauses and reconnects.
+
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -13,11 +15,11 @@
 
 #include "notify/balloon_queue.hpp"
 #include "service/app_event.hpp"
-#include "service/channel.hpp"
 #include "service/live_clock.hpp"
 #include "service/live_notification.hpp"
 #include "service/notify_state.hpp"
 #include "service/ws_transport.hpp"
+#include "util/channel.hpp"
 
 namespace svc {
 

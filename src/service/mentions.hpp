@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a message addresses the signed-in user, and the full lower-casing it compares with.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

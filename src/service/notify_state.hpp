@@ -1,5 +1,7 @@
 #pragma once
 
+// What the live-session thread needs to decide on notifications, behind its one lock.
+
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a picked or uploaded picture is for.
+
 #include <cstdint>
 
 namespace svc {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's records: users, groups, channels, direct conversations, messages and their parts.
+
 #include <cstdint>
 #include <expected>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The session token an answer's cookies set.
+
 #include <optional>
 #include <string>
 

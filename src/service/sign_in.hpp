@@ -1,5 +1,7 @@
 #pragma once
 
+// Signing in from the welcome screen: the request bodies and the request that starts a session.
+
 #include <cstdint>
 #include <expected>
 #include <functional>

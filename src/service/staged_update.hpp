@@ -1,5 +1,7 @@
 #pragma once
 
+// A downloaded and verified program file waiting to be installed.
+
 #include <filesystem>
 #include <string>
 

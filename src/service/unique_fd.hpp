@@ -1,5 +1,7 @@
 #pragma once
 
+// A file descriptor owned and closed when dropped.
+
 #include <unistd.h>
 
 #include <utility>

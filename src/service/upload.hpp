@@ -1,5 +1,7 @@
 #pragma once
 
+// Uploading a file to the service, with the size limit and progress reports.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>

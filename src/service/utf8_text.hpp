@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 validity and the lossy reading of bytes as text.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Starting an API worker thread with what every worker is given.
+
 #include <functional>
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The live event stream's WebSocket transport: handshake, frames, limits and errors.
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>

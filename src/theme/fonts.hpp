@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's font families and their fallback chains, installed into the toolkit.
+
 #include <optional>
 #include <string>
 #include <string_view>

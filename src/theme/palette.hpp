@@ -1,5 +1,7 @@
 #pragma once
 
+// The light and dark palettes.
+
 #include <array>
 #include <cstddef>
 

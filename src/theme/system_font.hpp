@@ -1,5 +1,7 @@
 #pragma once
 
+// Finding and loading the system's sans-serif face.
+
 #include <filesystem>
 #include <optional>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether the program starts dark, and the chosen theme with the palette in force.
+
 #include <functional>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The toolkit's visuals made from a palette, and installing them.
+
 #include "theme/palette.hpp"
 #include "toolkit/context.hpp"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Areas: free-floating regions in an order layer, and the alignment they are anchored by.
+
 #include <functional>
 #include <optional>
 

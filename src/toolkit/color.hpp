@@ -1,5 +1,7 @@
 #pragma once
 
+// Premultiplied sRGB colours and strokes.
+
 #include <algorithm>
 #include <array>
 #include <cmath>

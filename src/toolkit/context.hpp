@@ -1,5 +1,8 @@
 #pragma once
 
+// The toolkit context of one window: frames, layers, input, fonts, textures, and the handle other threads
+// use.
+
 #include <chrono>
 #include <functional>
 #include <memory>

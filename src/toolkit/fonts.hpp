@@ -1,5 +1,7 @@
 #pragma once
 
+// Font families, font ids and data, and the font set that lays text out.
+
 #include <compare>
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Galleys: laid-out text in rows of glyphs with their meshes.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Points, sizes and rectangles in points.
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

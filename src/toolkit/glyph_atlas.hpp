@@ -1,5 +1,7 @@
 #pragma once
 
+// The glyph atlas: a coverage texture glyph bitmaps are packed into.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

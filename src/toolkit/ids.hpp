@@ -1,5 +1,7 @@
 #pragma once
 
+// Widget ids hashed from keys of one to three parts.
+
 #include <concepts>
 #include <cstdint>
 #include <functional>

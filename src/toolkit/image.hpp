@@ -1,5 +1,7 @@
 #pragma once
 
+// Images for textures: colour and coverage pixels, formats, filters and wrapping.
+
 #include <cstdint>
 #include <vector>
 

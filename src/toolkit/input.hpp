@@ -1,5 +1,7 @@
 #pragma once
 
+// The frame's raw input: the ordered event list and what the window tells about itself.
+
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// This frame's input as widgets query it, events they may consume included.
+
 #include <array>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Keys and modifiers, and key names.
+
 #include <cstdint>
 #include <optional>
 #include <string_view>

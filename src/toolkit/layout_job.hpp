@@ -1,5 +1,7 @@
 #pragma once
 
+// Layout jobs: text in formatted sections, with wrapping and row limits.
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>

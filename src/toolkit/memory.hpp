@@ -1,5 +1,7 @@
 #pragma once
 
+// What the toolkit remembers between frames: focus, area rectangles, per-widget state.
+
 #include <any>
 #include <optional>
 #include <unordered_map>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a frame gives back: shapes by layer, cursor, addresses to open, input-method area, repaint time.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The painter and its shapes: rectangles, circles, paths, lines, images and galleys.
+
 #include <memory>
 #include <span>
 #include <variant>

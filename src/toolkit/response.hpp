@@ -1,5 +1,7 @@
 #pragma once
 
+// What a widget senses and what the user did with it this frame.
+
 #include <array>
 
 #include "toolkit/geometry.hpp"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The runner: the application it drives, the window bridge it talks to, and the frame loop.
+
 #include <cstdint>
 #include <expected>
 #include <functional>

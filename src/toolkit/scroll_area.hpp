@@ -1,5 +1,7 @@
 #pragma once
 
+// Vertically scrolling regions with floating bars.
+
 #include <functional>
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Streaming SipHash-1-3, the hash behind widget ids.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

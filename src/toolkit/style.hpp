@@ -1,5 +1,7 @@
 #pragma once
 
+// The toolkit's style: widget visuals by state, selection, shadows, text cursor; one set per theme.
+
 #include <optional>
 
 #include "toolkit/color.hpp"

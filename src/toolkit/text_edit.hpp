@@ -1,5 +1,7 @@
 #pragma once
 
+// The text editor widget, single and multi line, with a replaceable layouter.
+
 #include <cstddef>
 #include <functional>
 #include <limits>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a text edit remembers between frames: cursors, selection, undo.
+
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Laying layout jobs out into galleys, and the two-frame galley cache.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The id of a texture the draw backend knows.
+
 #include <cstdint>
 
 namespace tk {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The texture manager: handles usable from any thread and the changes applied on the UI thread.
+
 #include <cstdint>
 #include <memory>
 #include <mutex>

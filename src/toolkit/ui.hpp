@@ -1,5 +1,7 @@
 #pragma once
 
+// Ui: a region of an area that widgets are laid out in.
+
 #include <optional>
 #include <utility>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Viewports: how a window is described, the commands sent to it and what it reports.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The toolkit's own small widgets: labels, tooltips and hover texts.
+
 #include <memory>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The open popup and the flash line at the bottom of the window.
+
 #include <chrono>
 #include <cstdint>
 #include <iterator>

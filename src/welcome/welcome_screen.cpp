@@ -276,9 +276,11 @@ void signed_out_screen(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app) {
   ui::paint_logo_ring(ui.painter(), F + 15.0f, M, 30.0f, p.text);
   const ui::Galley chat = ui::translated_galley(ui.ctx().fonts(), "Chat", theme::font_regular(17), p.text);
   ui.painter().galley({F + 42.0f, M - chat->size().y / 2.0f}, chat, p.text);
-  theme_toggle_button(app, ui, tk::Rect({F + L - 40.0f, M - 20.0f}, {F + L, M + 20.0f}));
-  const tk::Rect lang = language_toggle_button(app, ui, F + L - 48.0f, M);
-  website_link_button(app, ui, lang.min.x - 8.0f, M);
+  // The palette is read again after the theme switch, which may just have changed the theme.
+  theme_toggle_button(app, ui, tk::Rect({F + L - 40.0f, M - 20.0f}, {F + L, M + 20.0f}),
+                      theme::Palette::of(app.dark_theme));
+  const tk::Rect lang = language_toggle_button(app, ui, F + L - 48.0f, M, theme::Palette::of(app.dark_theme));
+  website_link_button(ui, lang.min.x - 8.0f, M, theme::Palette::of(app.dark_theme));
 
   const tk::Rect body({area.min.x, area.min.y + kTopBarHeight}, area.max);
   tk::Ui scroll = ui.child_ui(body, tk::Direction::TopDown);

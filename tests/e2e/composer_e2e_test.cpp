@@ -20,6 +20,7 @@
 #include "chat/conversation_pane.hpp"
 #include "chat/inline_edit.hpp"
 #include "richtext/rich_text.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
 
@@ -27,20 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Frames of the pane, with the posted events applied between them, until `done` holds.
-template <class Done>
-bool frames_until(screentest::Frames& f, app::ChatApp& a, const std::function<void(tk::Ui&)>& draw, Done done,
-                  std::chrono::seconds limit = 15s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    while (auto event = a.events_rx.try_recv()) a.handle_event(std::move(*event), true);
-    f.frame_ui(draw);
-    if (done()) return true;
-    if (auto event = a.events_rx.recv_for(50ms)) a.handle_event(std::move(*event), true);
-  }
-  return done();
-}
 
 const svc::Message* find_message(app::ChatApp& a, std::int64_t channel,
                                  const std::function<bool(const svc::Message&)>& is) {
@@ -95,11 +82,13 @@ TEST(ComposerEndToEnd, TypedMarkupIsPostedShownBoldEditedAndAFileGoesWithTheNext
   const tk::Rect pane({0, 0}, {800, 500});
   const auto draw = [&](tk::Ui& ui) { chat::conversation_pane(a, ui, pane, channel_id); };
 
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return a.live_connected && !a.servers.empty(); }));
+  ASSERT_TRUE(
+      support::drawn_frames_until(f, a, draw, [&] { return a.live_connected && !a.servers.empty(); }));
   a.select_server(group_id, false, 0);
   ASSERT_EQ(a.open_channel, channel_id);
   a.composer_focus = true;
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return f.ctx().memory().has_focus(chat::composer_edit_id()); }));
+  ASSERT_TRUE(support::drawn_frames_until(
+      f, a, draw, [&] { return f.ctx().memory().has_focus(chat::composer_edit_id()); }));
 
   f.type("hello **world**");
   f.frame_ui(draw);
@@ -107,7 +96,7 @@ TEST(ComposerEndToEnd, TypedMarkupIsPostedShownBoldEditedAndAFileGoesWithTheNext
   f.frame_ui(draw);
   EXPECT_EQ(a.draft, "");
   const svc::Message* posted = nullptr;
-  ASSERT_TRUE(frames_until(f, a, draw, [&] {
+  ASSERT_TRUE(support::drawn_frames_until(f, a, draw, [&] {
     posted =
         find_message(a, channel_id, [](const svc::Message& m) { return m.content == "hello **world**"; });
     return posted && a.rich_text_cache.contains(posted->id);
@@ -122,24 +111,25 @@ TEST(ComposerEndToEnd, TypedMarkupIsPostedShownBoldEditedAndAFileGoesWithTheNext
   f.frame_ui(draw);
   ASSERT_TRUE(a.editing);
   EXPECT_EQ(a.editing->first, posted_id);
-  ASSERT_TRUE(frames_until(
+  ASSERT_TRUE(support::drawn_frames_until(
       f, a, draw, [&] { return f.ctx().memory().has_focus(ui::WidgetKey(chat::kEditFieldId).id()); }));
   f.key(tk::Key::Escape);
-  ASSERT_TRUE(frames_until(
+  ASSERT_TRUE(support::drawn_frames_until(
       f, a, draw, [&] { return !a.editing && f.ctx().memory().has_focus(chat::composer_edit_id()); }));
 
   // The picker answers with QUORB_PICK's file; once uploaded, Enter sends it alone.
   ASSERT_TRUE(f.click(ui::WidgetKey("attach"), draw));
-  ASSERT_TRUE(
-      frames_until(f, a, draw, [&] { return !a.pending_uploads.empty() && a.pending_uploads[0].uploaded; }));
+  ASSERT_TRUE(support::drawn_frames_until(
+      f, a, draw, [&] { return !a.pending_uploads.empty() && a.pending_uploads[0].uploaded; }));
   EXPECT_TRUE(f.record().text("2 KB"));
   a.composer_focus = true;
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return f.ctx().memory().has_focus(chat::composer_edit_id()); }));
+  ASSERT_TRUE(support::drawn_frames_until(
+      f, a, draw, [&] { return f.ctx().memory().has_focus(chat::composer_edit_id()); }));
   f.key(tk::Key::Enter);
   f.frame_ui(draw);
   EXPECT_TRUE(a.pending_uploads.empty());
   const svc::Message* with_file = nullptr;
-  ASSERT_TRUE(frames_until(f, a, draw, [&] {
+  ASSERT_TRUE(support::drawn_frames_until(f, a, draw, [&] {
     with_file = find_message(a, channel_id, [](const svc::Message& m) { return !m.attachments.empty(); });
     return with_file && f.rect_of(ui::WidgetKey("att", with_file->id, 0)).has_value();
   }));

@@ -21,6 +21,7 @@
 #include "app/settings.hpp"
 #include "dialogs/group_settings_dialog.hpp"
 #include "images/png_encoder.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
 #include "ui/dialog.hpp"
@@ -29,17 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-bool frames_until(screentest::Frames& f, app::ChatApp& a, const std::function<bool()>& done,
-                  std::chrono::seconds limit = 15s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    f.frame([&](tk::Context& c) { a.run_frame(c); });
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 // One stand-in for the process: the program computes its base address once.
 quorb_test::StandIn& shared_service() {
@@ -91,7 +81,7 @@ class DialogRequests : public ::testing::Test {
     f.frame([&](tk::Context& c) { chat->run_frame(c); });
   }
   bool until(const std::function<bool()>& done, std::chrono::seconds limit = 15s) {
-    return frames_until(f, *chat, done, limit);
+    return support::app_frames_until(f, *chat, done, limit);
   }
   // The pointer rests on the widget for two frames, then presses and releases.
   bool click(const ui::WidgetKey& key) {

@@ -16,6 +16,7 @@
 #include "app/settings.hpp"
 #include "chat/composer.hpp"
 #include "chat/conversation_pane.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
 
@@ -23,20 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Frames of the pane, with the posted events applied between them, until `done` holds.
-template <class Done>
-bool frames_until(screentest::Frames& f, app::ChatApp& a, const std::function<void(tk::Ui&)>& draw, Done done,
-                  std::chrono::seconds limit = 15s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    while (auto event = a.events_rx.try_recv()) a.handle_event(std::move(*event), true);
-    f.frame_ui(draw);
-    if (done()) return true;
-    if (auto event = a.events_rx.recv_for(50ms)) a.handle_event(std::move(*event), true);
-  }
-  return done();
-}
 
 TEST(PaneEndToEnd, PostedMessageAppearsAtTheBottomAndOlderPagesLoad) {
   quorb_test::StandIn service;
@@ -72,10 +59,12 @@ TEST(PaneEndToEnd, PostedMessageAppearsAtTheBottomAndOlderPagesLoad) {
   const tk::Rect pane({0, 0}, {800, 300});
   const auto draw = [&](tk::Ui& ui) { chat::conversation_pane(a, ui, pane, channel_id); };
 
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return a.live_connected && !a.servers.empty(); }));
+  ASSERT_TRUE(
+      support::drawn_frames_until(f, a, draw, [&] { return a.live_connected && !a.servers.empty(); }));
   a.select_server(group_id, false, 0);
   ASSERT_EQ(a.open_channel, channel_id);
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return f.record().text("note 12").has_value(); }));
+  ASSERT_TRUE(
+      support::drawn_frames_until(f, a, draw, [&] { return f.record().text("note 12").has_value(); }));
   // The newest page is shown from its end.
   // The composer with an empty draft: its smallest text height in the box, above the margin.
   const float composer_height = chat::kComposerMargin + chat::kComposerMinTextHeight + chat::kComposerChrome;
@@ -88,7 +77,8 @@ TEST(PaneEndToEnd, PostedMessageAppearsAtTheBottomAndOlderPagesLoad) {
   service.call("POST", fmt::format("/api/channels/{}/messages", channel_id),
                {{"attachments", json::array()}, {"content", "hello from Bob"}, {"reply_to", nullptr}},
                {{"Cookie", "chat_session=" + bob["token"].get<std::string>()}, {"Origin", service.url()}});
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return f.record().text("hello from Bob").has_value(); }));
+  ASSERT_TRUE(
+      support::drawn_frames_until(f, a, draw, [&] { return f.record().text("hello from Bob").has_value(); }));
   f.frame_ui(draw);
   const auto posted = f.record().text("hello from Bob");
   ASSERT_TRUE(posted);
@@ -102,7 +92,7 @@ TEST(PaneEndToEnd, PostedMessageAppearsAtTheBottomAndOlderPagesLoad) {
   }
   ASSERT_TRUE(f.rect_of(ui::WidgetKey("older", channel_id)));
   ASSERT_TRUE(f.click(ui::WidgetKey("older", channel_id), draw));
-  ASSERT_TRUE(frames_until(f, a, draw, [&] { return a.messages[channel_id].size() == 11u; }));
+  ASSERT_TRUE(support::drawn_frames_until(f, a, draw, [&] { return a.messages[channel_id].size() == 11u; }));
   EXPECT_EQ(a.messages[channel_id].front().content, "note 3");
 
   a.sign_out();

@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "app/gui/window_start.hpp"
 #include "app/settings.hpp"
 #include "images/picture_cache.hpp"
 #include "images/png_encoder.hpp"
+#include "shell/window_start.hpp"
 #include "tests/support/standin.hpp"
 #include "toolkit/context.hpp"
 

@@ -17,6 +17,7 @@
 #include "app/chat_app.hpp"
 #include "app/settings.hpp"
 #include "dialogs/menus.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
 #include "ui/dialog.hpp"
@@ -25,18 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Frames of the whole application, which apply the posted events themselves, until `done` holds.
-bool frames_until(screentest::Frames& f, app::ChatApp& a, const std::function<bool()>& done,
-                  std::chrono::seconds limit = 15s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    f.frame([&](tk::Context& c) { a.run_frame(c); });
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 ui::SettingsForm* settings_form(app::ChatApp& a) {
   auto* s = ui::open_dialog_as<ui::Dialog::Settings>(a.dialog);
@@ -88,7 +77,7 @@ TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
   auto& a = *chat;
   screentest::Frames f;
   const auto run = [&] { f.frame([&](tk::Context& c) { a.run_frame(c); }); };
-  ASSERT_TRUE(frames_until(f, a, [&] { return a.me.has_value(); }));
+  ASSERT_TRUE(support::app_frames_until(f, a, [&] { return a.me.has_value(); }));
   ASSERT_EQ(a.me->id, eve_id);
 
   dialogs::open_settings(a, 0);
@@ -100,7 +89,7 @@ TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
   settings_form(a)->color = 5;
   service.call("DELETE", "/_test/requests");
   ASSERT_TRUE(f.click_with(ui::WidgetKey("pf-save"), run));
-  ASSERT_TRUE(frames_until(f, a, [&] { return a.me->name == "Eve K"; }));
+  ASSERT_TRUE(support::app_frames_until(f, a, [&] { return a.me->name == "Eve K"; }));
   EXPECT_EQ(a.me->handle, "eve_k") << "the service trims the username";
   EXPECT_EQ(a.me->color, 5);
   ASSERT_TRUE(settings_form(a)) << "the dialog stays open";
@@ -116,7 +105,8 @@ TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
   // Someone else's username is refused; the text lands on the error line and the form stays.
   settings_form(a)->handle = "bob";
   ASSERT_TRUE(f.click_with(ui::WidgetKey("pf-save"), run));
-  ASSERT_TRUE(frames_until(f, a, [&] { return settings_form(a) && !settings_form(a)->error.empty(); }));
+  ASSERT_TRUE(
+      support::app_frames_until(f, a, [&] { return settings_form(a) && !settings_form(a)->error.empty(); }));
   EXPECT_EQ(settings_form(a)->error, "that username is taken");
   EXPECT_FALSE(settings_form(a)->busy);
   EXPECT_EQ(settings_form(a)->handle, "bob");
@@ -153,7 +143,7 @@ TEST(SettingsEndToEnd, AGuestSignsInToAnAccountFromTheAccountTab) {
     run();
     return f.click_with(key, run);
   };
-  ASSERT_TRUE(frames_until(f, a, [&] { return a.me.has_value(); }));
+  ASSERT_TRUE(support::app_frames_until(f, a, [&] { return a.me.has_value(); }));
   ASSERT_TRUE(a.me->guest);
 
   dialogs::open_settings(a, 1);
@@ -162,14 +152,15 @@ TEST(SettingsEndToEnd, AGuestSignsInToAnAccountFromTheAccountTab) {
   settings_form(a)->email = "dana@example.com";
   settings_form(a)->password = "wrong-horse";
   ASSERT_TRUE(click(ui::WidgetKey("acc-go")));
-  ASSERT_TRUE(frames_until(f, a, [&] { return settings_form(a) && !settings_form(a)->busy; }));
+  ASSERT_TRUE(support::app_frames_until(f, a, [&] { return settings_form(a) && !settings_form(a)->busy; }));
   EXPECT_EQ(settings_form(a)->error, "wrong email or password");
   run();
   EXPECT_TRUE(f.record().text("wrong email or password"));
 
   settings_form(a)->password = "correct-horse";
   ASSERT_TRUE(click(ui::WidgetKey("acc-go")));
-  ASSERT_TRUE(frames_until(f, a, [&] { return a.me && a.me->id == dana["user"]["id"].get<std::int64_t>(); }));
+  ASSERT_TRUE(support::app_frames_until(
+      f, a, [&] { return a.me && a.me->id == dana["user"]["id"].get<std::int64_t>(); }));
   EXPECT_FALSE(a.dialog) << "the switch closes the dialog";
   EXPECT_FALSE(a.me->guest);
   EXPECT_NE(app::read_setting("session"), guest["token"].get<std::string>()) << "the new session is kept";

@@ -1,10 +1,6 @@
 // The emoji picker, the user card for each viewer (my own, in a direct conversation, the
 // creator's, an admin's to an admin, a member's to the creator, a guest's), and the member panel's
 // list with many members, only online, only offline and with Hebrew names.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -12,10 +8,8 @@
 #include "chat/member_list.hpp"
 #include "dialogs/emoji_picker.hpp"
 #include "dialogs/user_card.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "toolkit/area.hpp"
+#include "tests/support/idle_app.hpp"
 #include "toolkit/scroll_area.hpp"
 #include "ui/popup_host.hpp"
 #include "ui/widget_key.hpp"
@@ -45,21 +39,7 @@ struct CardSetup {
 };
 
 std::unique_ptr<app::ChatApp> card_app(const CardSetup& s) {
-  static const bool settings_aside = [] {
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-    std::filesystem::create_directories(folder);
-    ::setenv("APPDATA", folder.c_str(), 1);
-    return true;
-  }();
-  (void)settings_aside;
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  const bool hebrew = i18n::ui_is_hebrew();
-  auto a = app::ChatApp::create(std::move(setup));
-  i18n::set_ui_hebrew(hebrew);
+  auto a = support::idle_app_keeping_language("quorb-screens");
   const svc::User me = person(1, "Maya Cohen", true, 3);
   a->me = me;
   for (const auto& u : {me, person(2, "Noa Levi", true, 7), person(3, "Daniel Mizrahi", false, 1),
@@ -88,11 +68,7 @@ class PopupRun : public SceneRun {
   }
   void frame(SceneFrame& f) override {
     if (!app_->popup) app_->popup = ui::Popup{kind_, f.rect.min.x + anchor_.x, f.rect.min.y + anchor_.y};
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) { ui.painter().rect_filled(f.rect, 0, f.palette.bg); });
+    draw_over_background(f, [](tk::Ui&) {});
     ui::popup_host(f.ctx, f.palette, app_->popup, [&](tk::Ui& ui, ui::Popup& open) {
       if (const auto* picker = open.as<ui::Popup::EmojiPicker>()) {
         dialogs::emoji_picker(*app_, ui, picker->message_id);

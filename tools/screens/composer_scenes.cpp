@@ -1,19 +1,16 @@
 // Scenes of the composer at the bottom of the pane: empty, with text, several lines, Hebrew, a
 // reply, uploads running and failed, and the mention list over it.
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
 #include "chat/conversation_pane.hpp"
-#include "i18n/ui_language.hpp"
-#include "tests/support/idle_workers.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 #include "tools/screens/scene.hpp"
+#include "tools/screens/scene_app.hpp"
 
 namespace screens {
 
@@ -43,21 +40,9 @@ struct ComposerSetup {
 class ComposerRun : public SceneRun {
  public:
   ComposerRun(const Variant& v, ComposerSetup setup) : setup_(std::move(setup)) {
-    static const std::filesystem::path settings = [] {
-      auto dir =
-          std::filesystem::temp_directory_path() / fmt::format("quorb-screens-composer-{}", ::getpid());
-      std::filesystem::create_directories(dir);
-      return dir;
-    }();
-    ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
     s.ui = std::make_shared<app::UiHost>();
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens-composer", std::move(s));
     app_->checking_session = false;
     app_->me = person(kMe, "Maya Cohen", "maya");
     svc::Server club;

@@ -12,10 +12,9 @@
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "i18n/ui_language.hpp"
 #include "images/png_encoder.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "ui/dialog.hpp"
 
@@ -39,20 +38,9 @@ svc::User person(std::int64_t id, const char* name, const char* handle, std::int
 class DialogRun : public SceneRun {
  public:
   DialogRun(const Variant& v, const Setup& setup) {
-    static const std::filesystem::path settings = [] {
-      auto dir = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-      std::filesystem::create_directories(dir);
-      return dir;
-    }();
-    ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
     s.process_id = 7;
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens", std::move(s));
     app_->checking_session = false;
     app_->handle_event(svc::AppEvent::SignedIn{person(1, "Maya Cohen", "maya", 3)}, true);
     svc::Server g;

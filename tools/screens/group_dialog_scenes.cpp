@@ -1,10 +1,7 @@
 // The group settings and invite dialogs over the main window, drawn by the application's own
 // frame: the creator's and another owner's settings, a group of one, a refused save; the
 // invite dialog with its friend list in every state, without a number, and of a call group.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -12,9 +9,8 @@
 
 #include "app/chat_app.hpp"
 #include "dialogs/group_settings_dialog.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "ui/dialog.hpp"
 
@@ -29,20 +25,9 @@ constexpr std::int64_t kGroup = 10;
 class GroupDialogRun : public SceneRun {
  public:
   GroupDialogRun(const Variant& v, const Setup& setup) {
-    static const std::filesystem::path settings = [] {
-      auto dir = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-      std::filesystem::create_directories(dir);
-      return dir;
-    }();
-    ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
     s.process_id = 7;
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens", std::move(s));
     app_->checking_session = false;
     fill(*app_);
     setup(*app_);

@@ -1,18 +1,12 @@
 // The home screen in the main window: the tiles in one, two and three columns, the class list of
 // a school user, a class of only the user, and the notes for a guest and an unverified address.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "chat/main_layout.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "toolkit/area.hpp"
+#include "scene_app.hpp"
+#include "tests/support/idle_app.hpp"
 
 namespace screens {
 
@@ -35,23 +29,7 @@ svc::User person(std::int64_t id, std::string name, std::int64_t color, std::opt
 }
 
 std::unique_ptr<app::ChatApp> home_app(const HomeSetup& s) {
-  static const bool settings_aside = [] {
-    // The gallery must not read or write the user's own settings.
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-    std::filesystem::create_directories(folder);
-    ::setenv("APPDATA", folder.c_str(), 1);
-    return true;
-  }();
-  (void)settings_aside;
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  // Building the application picks the interface language; the variant's stays.
-  const bool hebrew = i18n::ui_is_hebrew();
-  auto a = app::ChatApp::create(std::move(setup));
-  i18n::set_ui_hebrew(hebrew);
+  auto a = support::idle_app_keeping_language("quorb-screens");
 
   using Who = HomeSetup::Who;
   svc::User me = person(1, "Maya Cohen", 3, true);
@@ -95,28 +73,9 @@ std::unique_ptr<app::ChatApp> home_app(const HomeSetup& s) {
   return a;
 }
 
-class HomeRun : public SceneRun {
- public:
-  explicit HomeRun(const HomeSetup& s) : app_(home_app(s)) {}
-  void frame(SceneFrame& f) override {
-    app_->dark_theme = f.palette.is_dark;
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) {
-          ui.painter().rect_filled(f.rect, 0, f.palette.bg);
-          chat::main_layout(ui, f.palette, *app_, f.rect);
-        });
-  }
-
- private:
-  std::unique_ptr<app::ChatApp> app_;
-};
-
 Scene home_scene(std::string name, std::string about, tk::Vec2 size, HomeSetup setup) {
   return {std::move(name), std::move(about), size, 4,
-          [setup](tk::Context&, const Variant&) { return std::make_unique<HomeRun>(setup); }};
+          [setup](tk::Context&, const Variant&) { return std::make_unique<MainLayoutRun>(home_app(setup)); }};
 }
 
 }  // namespace

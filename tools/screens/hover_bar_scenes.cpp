@@ -1,10 +1,7 @@
 // Scenes of the message hover bar (one row per rights case, and a button under the pointer)
 // and of the inline edit box, drawn by the real row, bar and edit code.
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <fmt/format.h>
@@ -13,10 +10,9 @@
 #include "chat/hover_bar.hpp"
 #include "chat/inline_edit.hpp"
 #include "chat/message_row.hpp"
-#include "i18n/ui_language.hpp"
 #include "images/picture_cache.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 
@@ -40,16 +36,7 @@ svc::User person(std::int64_t id, std::string name, std::string handle) {
 
 svc::Message message(std::int64_t id, std::int64_t channel, std::int64_t author, std::string content,
                      int minutes_ago) {
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-  svc::Message m;
-  m.id = id;
-  m.channel_id = channel;
-  m.author_id = author;
-  m.content = std::move(content);
-  m.created = now - minutes_ago * 60'000LL;
-  return m;
+  return message_minutes_ago(id, channel, author, std::move(content), minutes_ago);
 }
 
 svc::Message files_only(std::int64_t id, std::int64_t channel, std::int64_t author, int minutes_ago) {
@@ -69,22 +56,9 @@ class BarRun : public SceneRun {
         pictures_(
             [](const std::string&, std::uint32_t) -> images::PictureResult { return std::unexpected("-"); },
             [](std::function<void()>) { return true; }) {
-    static const bool settings_aside = [] {
-      const auto folder =
-          std::filesystem::temp_directory_path() / fmt::format("quorb-screens-bar-{}", ::getpid());
-      std::filesystem::create_directories(folder);
-      ::setenv("APPDATA", folder.c_str(), 1);
-      return true;
-    }();
-    (void)settings_aside;
     app::AppSetup s;
     s.ui = std::make_shared<app::UiHost>();
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens-bar", std::move(s));
     app_->checking_session = false;
     app_->me = person(kMe, "Maya Cohen", "maya");
     app_->users[kMe] = *app_->me;

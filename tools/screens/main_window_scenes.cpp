@@ -1,18 +1,12 @@
 // The signed-in main window: home, a group with channels, a calls-only group, many unread
 // counts, the Reconnecting pill, and the member panel either side of its width limit.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "chat/main_layout.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "toolkit/area.hpp"
+#include "scene_app.hpp"
+#include "tests/support/idle_app.hpp"
 
 namespace screens {
 
@@ -44,23 +38,7 @@ svc::Channel channel(std::int64_t id, std::string kind, std::string name, std::i
 }
 
 std::unique_ptr<app::ChatApp> fixture_app(const Setup& s) {
-  static const bool settings_aside = [] {
-    // The gallery must not read or write the user's own settings.
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-    std::filesystem::create_directories(folder);
-    ::setenv("APPDATA", folder.c_str(), 1);
-    return true;
-  }();
-  (void)settings_aside;
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  // Building the application picks the interface language; the variant's stays.
-  const bool hebrew = i18n::ui_is_hebrew();
-  auto a = app::ChatApp::create(std::move(setup));
-  i18n::set_ui_hebrew(hebrew);
+  auto a = support::idle_app_keeping_language("quorb-screens");
   a->me = person(1, "Maya Cohen", 3, true);
   a->users[1] = *a->me;
   a->live_connected = s.look != Setup::Look::Reconnecting;
@@ -119,28 +97,10 @@ std::unique_ptr<app::ChatApp> fixture_app(const Setup& s) {
   return a;
 }
 
-class MainWindowRun : public SceneRun {
- public:
-  explicit MainWindowRun(const Setup& s) : app_(fixture_app(s)) {}
-  void frame(SceneFrame& f) override {
-    app_->dark_theme = f.palette.is_dark;
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) {
-          ui.painter().rect_filled(f.rect, 0, f.palette.bg);
-          chat::main_layout(ui, f.palette, *app_, f.rect);
-        });
-  }
-
- private:
-  std::unique_ptr<app::ChatApp> app_;
-};
-
 Scene main_scene(std::string name, std::string about, tk::Vec2 size, Setup setup) {
-  return {std::move(name), std::move(about), size, 4,
-          [setup](tk::Context&, const Variant&) { return std::make_unique<MainWindowRun>(setup); }};
+  return {std::move(name), std::move(about), size, 4, [setup](tk::Context&, const Variant&) {
+            return std::make_unique<MainLayoutRun>(fixture_app(setup));
+          }};
 }
 
 }  // namespace

@@ -1,19 +1,14 @@
 // The popup menus for each role: group menus of the creator, an owner, a member and a class; the
 // channel menus of a text and a voice channel; the account menus of an account, a guest and one
 // with an update waiting; the language menu; the message menus of my message and another's.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
 #include "dialogs/menus.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "toolkit/area.hpp"
+#include "scene_app.hpp"
+#include "tests/support/idle_app.hpp"
 #include "ui/popup_host.hpp"
 
 namespace screens {
@@ -30,27 +25,8 @@ struct Setup {
 };
 
 std::unique_ptr<app::ChatApp> menu_app(const Setup& s) {
-  static const bool settings_aside = [] {
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-    std::filesystem::create_directories(folder);
-    ::setenv("APPDATA", folder.c_str(), 1);
-    return true;
-  }();
-  (void)settings_aside;
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  const bool hebrew = i18n::ui_is_hebrew();
-  auto a = app::ChatApp::create(std::move(setup));
-  i18n::set_ui_hebrew(hebrew);
-  svc::User me;
-  me.id = 1;
-  me.name = s.guest ? "Guest 4821" : "Maya Cohen";
-  me.handle = s.guest ? "guest4821" : "maya";
-  me.color = 3;
-  me.guest = s.guest;
+  auto a = support::idle_app_keeping_language("quorb-screens");
+  svc::User me = scene_me(s.guest);
   me.mail = s.guest ? std::nullopt : s.mail;
   a->me = me;
   a->users[1] = me;
@@ -77,11 +53,7 @@ class MenuRun : public SceneRun {
   }
   void frame(SceneFrame& f) override {
     if (!app_->popup) app_->popup = ui::Popup{kind_, f.rect.min.x + 24, f.rect.min.y + 24};
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) { ui.painter().rect_filled(f.rect, 0, f.palette.bg); });
+    draw_over_background(f, [](tk::Ui&) {});
     ui::popup_host(f.ctx, f.palette, app_->popup,
                    [&](tk::Ui& ui, ui::Popup& open) { dialogs::menu_contents(*app_, ui, open); });
   }

@@ -1,20 +1,16 @@
 // Scenes of message rows drawn on their own: every kind of row, pictures loading, shown and
 // failed, file cards and reaction chips.
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
 #include "chat/message_row.hpp"
-#include "i18n/ui_language.hpp"
 #include "images/picture_cache.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "toolkit/area.hpp"
 #include "ui/input_queries.hpp"
@@ -43,16 +39,7 @@ struct RowSpec {
 };
 
 svc::Message text(std::int64_t id, std::int64_t author, std::string content, int minutes_ago) {
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-  svc::Message m;
-  m.id = id;
-  m.channel_id = kChannel;
-  m.author_id = author;
-  m.content = std::move(content);
-  m.created = now - minutes_ago * 60'000LL;
-  return m;
+  return message_minutes_ago(id, kChannel, author, std::move(content), minutes_ago);
 }
 
 svc::Attachment file(std::string id, std::string mime, std::string name, std::int64_t size) {
@@ -91,22 +78,9 @@ class RowsRun : public SceneRun {
                   job();
                   return true;
                 }) {
-    static const bool settings_aside = [] {
-      const auto folder =
-          std::filesystem::temp_directory_path() / fmt::format("quorb-screens-rows-{}", ::getpid());
-      std::filesystem::create_directories(folder);
-      ::setenv("APPDATA", folder.c_str(), 1);
-      return true;
-    }();
-    (void)settings_aside;
     app::AppSetup s;
     s.ui = std::make_shared<app::UiHost>();
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens-rows", std::move(s));
     app_->checking_session = false;
     app_->me = person(kMe, "Maya Cohen", "maya");
     app_->users[kMe] = *app_->me;

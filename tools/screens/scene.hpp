@@ -60,6 +60,9 @@ struct Scene {
   std::function<std::unique_ptr<SceneRun>(tk::Context&, const Variant&)> start;
 };
 
+// Draws into the scene's whole rectangle, over the panel background.
+void draw_over_background(SceneFrame& f, const std::function<void(tk::Ui&)>& draw);
+
 // A scene that draws into one region over the panel background; `draw` gets every frame.
 Scene ui_scene(std::string name, std::string about, tk::Vec2 size,
                std::function<void(tk::Ui&, SceneFrame&)> draw, int frames = 5);

@@ -19,20 +19,24 @@ std::vector<Variant> all_variants() {
   return out;
 }
 
+void draw_over_background(SceneFrame& f, const std::function<void(tk::Ui&)>& draw) {
+  tk::Area(tk::Id("scene"))
+      .order(tk::Order::Background)
+      .fixed_pos(f.rect.min)
+      .fixed_size(f.rect.size())
+      .show(f.ctx, [&](tk::Ui& ui) {
+        ui.painter().rect_filled(f.rect, 0, f.palette.bg);
+        draw(ui);
+      });
+}
+
 namespace {
 
 class UiSceneRun : public SceneRun {
  public:
   explicit UiSceneRun(std::function<void(tk::Ui&, SceneFrame&)> draw) : draw_(std::move(draw)) {}
   void frame(SceneFrame& f) override {
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) {
-          ui.painter().rect_filled(f.rect, 0, f.palette.bg);
-          draw_(ui, f);
-        });
+    draw_over_background(f, [&](tk::Ui& ui) { draw_(ui, f); });
   }
 
  private:

@@ -1,9 +1,6 @@
 // The settings dialog over the main window, in each tab and mode, for a guest and for an
 // account, drawn by the application's own frame over a ChatApp whose workers do nothing.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -11,9 +8,8 @@
 
 #include "app/chat_app.hpp"
 #include "dialogs/menus.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "ui/dialog.hpp"
 
@@ -26,21 +22,9 @@ using Setup = std::function<void(app::ChatApp&, ui::SettingsForm&)>;
 class SettingsRun : public SceneRun {
  public:
   SettingsRun(const Variant& v, const svc::User& me, int tab, const Setup& setup) {
-    static const std::filesystem::path settings = [] {
-      auto dir =
-          std::filesystem::temp_directory_path() / fmt::format("quorb-screens-settings-{}", ::getpid());
-      std::filesystem::create_directories(dir);
-      return dir;
-    }();
-    ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
     s.process_id = 7;
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens-settings", std::move(s));
     app_->handle_event(svc::AppEvent::SignedIn{me}, true);
     dialogs::open_settings(*app_, tab);
     if (auto* open = ui::open_dialog_as<ui::Dialog::Settings>(app_->dialog)) setup(*app_, open->form);

@@ -1,10 +1,7 @@
 // The user bar at the bottom of the sidebar (normal, muted, deafened, a guest, the own button
 // hovered), the voice bar above it while a call exists (its leave button hovered too), and the
 // main window showing a group's call in the call view.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include <fmt/format.h>
@@ -15,8 +12,8 @@
 #include "chat/voice_bar.hpp"
 #include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
-#include "toolkit/area.hpp"
+#include "scene_app.hpp"
+#include "tests/support/idle_app.hpp"
 #include "ui/widgets.hpp"
 
 namespace screens {
@@ -35,29 +32,9 @@ struct BarSetup {
 };
 
 std::unique_ptr<app::ChatApp> bar_app(const BarSetup& s) {
-  static const bool settings_aside = [] {
-    // The gallery must not read or write the user's own settings.
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-    std::filesystem::create_directories(folder);
-    ::setenv("APPDATA", folder.c_str(), 1);
-    return true;
-  }();
-  (void)settings_aside;
-  app::AppSetup setup;
-  setup.ui = std::make_shared<app::UiHost>();
-  setup.desktop = std::make_shared<support::IdleDesktop>();
-  setup.workers = std::make_shared<support::IdleWorkers>();
-  setup.os_ui_is_hebrew = [] { return false; };
-  const bool hebrew = i18n::ui_is_hebrew();
-  auto a = app::ChatApp::create(std::move(setup));
-  i18n::set_ui_hebrew(hebrew);
+  auto a = support::idle_app_keeping_language("quorb-screens");
 
-  svc::User me;
-  me.id = 1;
-  me.name = s.guest ? "Guest 4821" : "Maya Cohen";
-  me.handle = s.guest ? "guest4821" : "maya";
-  me.color = 3;
-  me.guest = s.guest;
+  svc::User me = scene_me(s.guest);
   me.online = false;  // the bar shows the user online all the same
   a->me = me;
   a->users[1] = me;
@@ -78,7 +55,7 @@ std::unique_ptr<app::ChatApp> bar_app(const BarSetup& s) {
   svc::Channel lounge;
   lounge.id = 104;
   lounge.kind = "voice";
-  lounge.name = hebrew ? "\xd7\x98\xd7\xa8\xd7\xa7\xd7\x9c\xd7\x99\xd7\x9f" : "Lounge";
+  lounge.name = i18n::ui_is_hebrew() ? "\xd7\x98\xd7\xa8\xd7\xa7\xd7\x9c\xd7\x99\xd7\x9f" : "Lounge";
   chess.channels = {general, lounge};
   a->servers = {chess};
   if (s.call) {
@@ -97,21 +74,16 @@ class BarRun : public SceneRun {
     app_->dark_theme = f.palette.is_dark;
     const tk::Rect sidebar({f.rect.left() + 16, f.rect.top() + 16},
                            {f.rect.left() + 16 + 248, f.rect.bottom() - 16});
-    tk::Area(tk::Id("scene"))
-        .order(tk::Order::Background)
-        .fixed_pos(f.rect.min)
-        .fixed_size(f.rect.size())
-        .show(f.ctx, [&](tk::Ui& ui) {
-          ui.painter().rect_filled(f.rect, 0, f.palette.bg);
-          if (s_.whole_window) {
-            chat::main_layout(ui, f.palette, *app_, f.rect);
-            return;
-          }
-          ui.painter().rect_filled(sidebar, 12.0f, f.palette.card);
-          ui::paint_outline_rect(ui.painter(), sidebar, 12.0f, f.palette.card_border);
-          chat::user_bar(ui, f.palette, *app_, sidebar);
-          chat::voice_bar(ui, f.palette, *app_, sidebar);
-        });
+    draw_over_background(f, [&](tk::Ui& ui) {
+      if (s_.whole_window) {
+        chat::main_layout(ui, f.palette, *app_, f.rect);
+        return;
+      }
+      ui.painter().rect_filled(sidebar, 12.0f, f.palette.card);
+      ui::paint_outline_rect(ui.painter(), sidebar, 12.0f, f.palette.card_border);
+      chat::user_bar(ui, f.palette, *app_, sidebar);
+      chat::voice_bar(ui, f.palette, *app_, sidebar);
+    });
     if (f.index == 1 && s_.pointer) {
       f.move(s_.whole_window
                  ? *s_.pointer

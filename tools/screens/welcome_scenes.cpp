@@ -1,18 +1,14 @@
 // The signed-out screens and the dialog host, drawn by the application's own frame over a
 // ChatApp whose workers, tray and desktop do nothing.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "i18n/ui_language.hpp"
 #include "scene.hpp"
-#include "tests/support/idle_workers.hpp"
+#include "scene_app.hpp"
 #include "theme/visuals.hpp"
 #include "ui/dialog.hpp"
 
@@ -26,20 +22,9 @@ using Setup = std::function<void(app::ChatApp&)>;
 class AppRun : public SceneRun {
  public:
   AppRun(const Variant& v, Setup setup) {
-    static const std::filesystem::path settings = [] {
-      auto dir = std::filesystem::temp_directory_path() / fmt::format("quorb-screens-{}", ::getpid());
-      std::filesystem::create_directories(dir);
-      return dir;
-    }();
-    ::setenv("APPDATA", settings.c_str(), 1);
     app::AppSetup s;
-    s.desktop = std::make_shared<support::IdleDesktop>();
-    s.workers = std::make_shared<support::IdleWorkers>();
     s.process_id = 7;
-    s.os_ui_is_hebrew = [hebrew = v.hebrew] { return hebrew; };
-    app_ = app::ChatApp::create(std::move(s));
-    i18n::set_ui_hebrew(v.hebrew);
-    app_->dark_theme = v.dark;
+    app_ = scene_app(v, "quorb-screens", std::move(s));
     app_->checking_session = false;
     setup(*app_);
   }

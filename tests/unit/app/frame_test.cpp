@@ -6,9 +6,9 @@
 
 #include <gmock/gmock.h>
 
-#include "app/gui/frame_overlays.hpp"
 #include "chat_app_fixture.hpp"
 #include "notify/balloon_queue.hpp"
+#include "shell/frame_overlays.hpp"
 #include "toolkit/context.hpp"
 #include "ui/dialog_host.hpp"
 #include "ui/input_queries.hpp"

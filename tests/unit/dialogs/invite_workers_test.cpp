@@ -20,6 +20,7 @@
 #include "dialogs/invite_dialog.hpp"
 #include "i18n/ui_language.hpp"
 #include "service/base_url.hpp"
+#include "tests/support/frames_until.hpp"
 #include "tests/support/idle_workers.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "tests/support/standin.hpp"
@@ -93,13 +94,7 @@ class InviteWorkers : public ::testing::Test {
     });
   }
   bool frames_until(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < until) {
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return support::frames_until([&] { frame(); }, done, [] { std::this_thread::sleep_for(20ms); }, 15s);
   }
   bool click(const ui::WidgetKey& key) {
     return frames_.click_with(key, [&] { frame(); });

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/gui/window_start.hpp"
 #include "images/picture_cache.hpp"
 #include "images/png_encoder.hpp"
+#include "shell/window_start.hpp"
 #include "tests/support/screen_harness.hpp"
 #include "toolkit/area.hpp"
 #include "ui/widgets.hpp"

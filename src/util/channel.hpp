@@ -1,5 +1,7 @@
 #pragma once
 
+// An unbounded many-to-one channel between threads: Sender and Receiver.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -6,9 +6,9 @@
 
 #include "app/chat_app.hpp"
 #include "app/command_line.hpp"
-#include "app/gui/window_start.hpp"
 #include "app/self_test.hpp"
 #include "platform/single_instance.hpp"
+#include "shell/window_start.hpp"
 
 int main(int argc, char** argv) {
   // A peer closing a socket must give an error on the write, not end the process.

@@ -1,5 +1,7 @@
 #pragma once
 
+// The window start: the toolkit-side UI host of the application object, the window icon and the run.
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/gui/frame_overlays.hpp"
+#include "shell/frame_overlays.hpp"
 
 #include <algorithm>
 #include <cmath>

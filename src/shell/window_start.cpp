@@ -1,4 +1,4 @@
-#include "app/gui/window_start.hpp"
+#include "shell/window_start.hpp"
 
 #include <time.h>
 
@@ -6,11 +6,11 @@
 
 #include "app/chat_app.hpp"
 #include "app/desktop_hooks.hpp"
-#include "app/gui/termination.hpp"
 #include "images/picture_cache.hpp"
 #include "images/picture_decode.hpp"
 #include "resources/embedded_icon.hpp"
 #include "service/base_url.hpp"
+#include "shell/termination.hpp"
 #include "theme/fonts.hpp"
 #include "theme/palette.hpp"
 #include "theme/visuals.hpp"

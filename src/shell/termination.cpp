@@ -1,4 +1,4 @@
-#include "app/gui/termination.hpp"
+#include "shell/termination.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,14 +1,14 @@
-#include "app/gui/screens.hpp"
+#include "shell/screens.hpp"
 
 #include <iterator>
 
 #include "chat/main_layout.hpp"
-#include "dialogs/group_settings_dialog.hpp"
-#include "dialogs/invite_dialog.hpp"
 #include "dialogs/add_group_dialog.hpp"
 #include "dialogs/channel_dialogs.hpp"
 #include "dialogs/confirm_dialog.hpp"
+#include "dialogs/group_settings_dialog.hpp"
 #include "dialogs/invitation_dialog.hpp"
+#include "dialogs/invite_dialog.hpp"
 #include "dialogs/new_message_dialog.hpp"
 #include "dialogs/picture_viewer.hpp"
 #include "dialogs/settings_dialog.hpp"

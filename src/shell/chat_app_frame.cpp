@@ -8,8 +8,6 @@
 #include <fmt/format.h>
 
 #include "app/chat_app.hpp"
-#include "app/gui/frame_overlays.hpp"
-#include "app/gui/screens.hpp"
 #include "dialogs/emoji_picker.hpp"
 #include "dialogs/menus.hpp"
 #include "dialogs/user_card.hpp"
@@ -17,6 +15,8 @@
 #include "i18n/ui_language.hpp"
 #include "notify/tray_thread.hpp"
 #include "service/debug_log.hpp"
+#include "shell/frame_overlays.hpp"
+#include "shell/screens.hpp"
 #include "theme/palette.hpp"
 #include "toolkit/area.hpp"
 #include "toolkit/widgets.hpp"
