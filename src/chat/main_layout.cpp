@@ -48,6 +48,27 @@ void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Pal
   ui::paint_outline_rect(painter, r, kPanelRounding, p.card_border);
 }
 
+// What the opaque panels hide whole of the paint below them: each panel less its rounded
+// corners and a margin for its soft edge.
+std::vector<tk::Rect> hidden_by_panels(const MainRegions& m) {
+  const auto hidden = [](const tk::Rect& r) {
+    return tk::Rect({r.left() + 2, r.top() + kPanelRounding + 2},
+                    {r.right() - 2, r.bottom() - kPanelRounding - 2});
+  };
+  std::vector<tk::Rect> out;
+  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) out.push_back(hidden(*r));
+  if (m.members) out.push_back(hidden(*m.members));
+  return out;
+}
+
+// The same for the card, which is opaque too.
+std::vector<tk::Rect> hidden_by_card(const MainRegions& m) {
+  const tk::Rect& c = m.card;
+  return {
+      tk::Rect({c.left() + 2, c.top() + kCardRounding + 2}, {c.right() - 2, c.bottom() - kCardRounding - 2}),
+      tk::Rect({c.left() + kCardRounding + 2, c.top() + 2}, {c.right() - kCardRounding - 2, c.bottom() - 2})};
+}
+
 void divider(const tk::Painter& painter, float left, float right, float y, const theme::Palette& p) {
   painter.line_segment({left, y}, {right, y}, tk::Stroke{1.0f, p.card_border});
 }
@@ -212,8 +233,14 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
   dotted_background(painter, m, region, p);
   top_bar(ui, p, app, m.top_bar);
 
-  painter.shadow(m.card.translate({0, kCardShadowOffset}), kCardRounding, p.shadow, kCardShadowBlur);
-  painter.rect_filled(m.card, kCardRounding, p.raised);
+  // The card and the panels are opaque: what they hide of the paint below them is left out.
+  tk::RectShape shadow{
+      m.card.translate({0, kCardShadowOffset}), kCardRounding, p.shadow, {}, kCardShadowBlur};
+  if (p.raised.is_opaque()) shadow.covered = hidden_by_card(m);
+  painter.add(shadow);
+  tk::RectShape card{m.card, kCardRounding, p.raised, {}, 0.0f};
+  if (p.card.is_opaque()) card.covered = hidden_by_panels(m);
+  painter.add(card);
   ui::paint_outline_rect(painter, m.card, kCardRounding, p.border);
   for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p);
 
@@ -252,7 +279,9 @@ void show_main_layout(app::ChatApp& app, tk::Context& ctx, const theme::Palette&
       .fixed_pos(screen.min)
       .fixed_size(screen.size())
       .show(ctx, [&](tk::Ui& ui) {
-        ui.painter().rect_filled(screen, 0.0f, palette.bg);
+        tk::RectShape background{screen, 0.0f, palette.bg, {}, 0.0f};
+        if (palette.raised.is_opaque()) background.covered = hidden_by_card(main_regions(app, screen));
+        ui.painter().add(background);
         main_layout(ui, palette, app, screen);
       });
 }
