@@ -43,22 +43,28 @@ const svc::Server* selected_group(const app::ChatApp& app) {
   return it == app.servers.end() ? nullptr : &*it;
 }
 
-void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Palette& p) {
-  painter.rect_filled(r, kPanelRounding, p.card);
-  ui::paint_outline_rect(painter, r, kPanelRounding, p.card_border);
+// What an opaque panel hides whole of the paint below it: the panel less its rounded corners and
+// a margin for its soft edge.
+tk::Rect hidden_by_panel(const tk::Rect& r) {
+  return tk::Rect({r.left() + 2, r.top() + kPanelRounding + 2},
+                  {r.right() - 2, r.bottom() - kPanelRounding - 2});
 }
 
-// What the opaque panels hide whole of the paint below them: each panel less its rounded
-// corners and a margin for its soft edge.
 std::vector<tk::Rect> hidden_by_panels(const MainRegions& m) {
-  const auto hidden = [](const tk::Rect& r) {
-    return tk::Rect({r.left() + 2, r.top() + kPanelRounding + 2},
-                    {r.right() - 2, r.bottom() - kPanelRounding - 2});
-  };
   std::vector<tk::Rect> out;
-  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) out.push_back(hidden(*r));
-  if (m.members) out.push_back(hidden(*m.members));
+  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) out.push_back(hidden_by_panel(*r));
+  if (m.members) out.push_back(hidden_by_panel(*m.members));
   return out;
+}
+
+// `bare`: where the window still shows what it was cleared to, the panels' colour, so the
+// panel need not paint there.
+void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Palette& p,
+                 const std::optional<tk::Rect>& bare) {
+  tk::RectShape panel{r, kPanelRounding, p.card, {}, 0.0f};
+  if (bare) panel.covered = {hidden_by_panel(r).intersect(*bare)};
+  painter.add(panel);
+  ui::paint_outline_rect(painter, r, kPanelRounding, p.card_border);
 }
 
 // The same for the card, which is opaque too.
@@ -144,9 +150,10 @@ void home_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const Mai
   });
 }
 
-void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m) {
+void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m,
+                  const std::optional<tk::Rect>& bare) {
   const tk::Rect& panel = *m.members;
-  paint_panel(ui.painter(), panel, p);
+  paint_panel(ui.painter(), panel, p, bare);
   const svc::Server* group = selected_group(app);
   if (!group) return;
   const float hc = m.inner.top() + kColumnHeader / 2;
@@ -226,7 +233,11 @@ CentreView centre_view(const app::ChatApp& app) {
   return CentreView::Home;
 }
 
-void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region) {
+namespace {
+
+// `cleared`: the window was cleared to the panels' colour.
+void paint_main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region,
+                       bool cleared) {
   const MainRegions m = main_regions(app, region);
   const tk::Painter& painter = ui.painter();
 
@@ -242,7 +253,11 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
   if (p.card.is_opaque()) card.covered = hidden_by_panels(m);
   painter.add(card);
   ui::paint_outline_rect(painter, m.card, kCardRounding, p.border);
-  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p);
+  // Below the panels nothing is painted but the card shadow's soft edge: inside that edge the
+  // window keeps its clear colour.
+  std::optional<tk::Rect> bare;
+  if (cleared) bare = shadow.rect.shrink(kCardShadowBlur / 2);
+  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p, bare);
 
   {
     tk::Ui rail =
@@ -268,12 +283,21 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
       break;
     case CentreView::Home: home_view(ui, p, app, m); break;
   }
-  if (m.members) member_panel(ui, p, app, m);
+  if (m.members) member_panel(ui, p, app, m, bare);
   if (!app.live_connected) connection_pill(ui, p, m);
+}
+
+}  // namespace
+
+void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region) {
+  paint_main_layout(ui, p, app, region, false);
 }
 
 void show_main_layout(app::ChatApp& app, tk::Context& ctx, const theme::Palette& palette) {
   const tk::Rect screen = ctx.screen_rect();
+  // Cleared to the panels' colour, the largest surfaces need no paint of their own.
+  const bool cleared = palette.card.is_opaque();
+  if (cleared) ctx.set_clear_color(palette.card);
   tk::Area(tk::Id("central-panel"))
       .order(tk::Order::Background)
       .fixed_pos(screen.min)
@@ -282,7 +306,7 @@ void show_main_layout(app::ChatApp& app, tk::Context& ctx, const theme::Palette&
         tk::RectShape background{screen, 0.0f, palette.bg, {}, 0.0f};
         if (palette.raised.is_opaque()) background.covered = hidden_by_card(main_regions(app, screen));
         ui.painter().add(background);
-        main_layout(ui, palette, app, screen);
+        paint_main_layout(ui, palette, app, screen, cleared);
       });
 }
 
