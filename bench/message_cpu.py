@@ -7,7 +7,9 @@ presented (swaps counted by a small preloaded shim) and the CPU per presented fr
 
   bench/message_cpu.py [path/to/quorb-chat]
   environment: RUNS (3), MESSAGES (30), HISTORY (1000), PERF=FILE records a cpu-clock profile
-  with call graphs of the whole measured window into FILE (of the last run)."""
+  with call graphs of the whole measured window into FILE (of the last run). MEMORY=1 serves the
+  whole history as one page, so the window holds all of it, and prints the program's memory
+  (smaps_rollup) once the channel is shown and again after the messages."""
 
 import os
 import statistics
@@ -78,6 +80,13 @@ def frames_logged(path):
         return 0
 
 
+def memory(pid, when):
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        fields = dict((line.split()[0].rstrip(":"), int(line.split()[1])) for line in f if line.split()[-1] == "kB")
+    print(f"memory {when}: pss {fields['Pss'] / 1024:.1f} MiB (anonymous {fields['Pss_Anon'] / 1024:.1f}, "
+          f"files {fields['Pss_File'] / 1024:.1f}), rss {fields['Rss'] / 1024:.1f} MiB", flush=True)
+
+
 def one_run(binary, server_script, shim, work, messages, history, perf_file):
     server, base = standin.start_server(server_script, 120 + messages, test_control=True)
     xvfb = program = perf = None
@@ -92,6 +101,8 @@ def one_run(binary, server_script, shim, work, messages, history, perf_file):
         old = [{"channel": channel["id"], "author": (me_id, other_id)[i % 2], "silent": True,
                 "content": f"message {i}: a line of ordinary chat, about as long as most of them are"}
                for i in range(history)]
+        if os.environ.get("MEMORY"):
+            standin.call(base, "POST", "/_test/config", {"page_size": max(history, 1)})
         for start in range(0, len(old), 200):
             standin.call(base, "POST", "/_test/messages", {"messages": old[start:start + 200]})
 
@@ -122,6 +133,8 @@ def one_run(binary, server_script, shim, work, messages, history, perf_file):
         if os.environ.get("SHOT"):
             subprocess.run(["xwd", "-root", "-silent", "-out", os.environ["SHOT"]], env=person.env, check=True)
 
+        if os.environ.get("MEMORY"):
+            memory(program.pid, f"with the channel of {history} messages shown")
         if perf_file:
             perf = subprocess.Popen(["perf", "record", "-q", "-e", "cpu-clock", "-F", "2000", "-g",
                                      "-o", perf_file, "-p", str(program.pid)],
@@ -139,6 +152,8 @@ def one_run(binary, server_script, shim, work, messages, history, perf_file):
             perf.send_signal(2)
             perf.wait(timeout=60)
         assert program.poll() is None, "the program ended"
+        if os.environ.get("MEMORY"):
+            memory(program.pid, f"after {messages} more")
         cpu = (t1 - t0) / hz
         return cpu, f1 - f0, s1 - s0
     finally:
