@@ -278,6 +278,10 @@ class ChatApp {
   ui::RowHeightCache row_heights;
   // Message text laid out by the rows, reused while nothing that shapes it changes.
   chat::RichTextCache rich_text_cache;
+  // The messages whose laid-out text the rows used since the list last let go of the rest, and
+  // those of the time before.
+  std::vector<std::int64_t> rich_text_used, rich_text_used_before;
+  bool rich_text_trim_due = false;
   // Per conversation, where the message list's rows lay.
   chat::ListPlans list_plans;
   bool composer_focus = false;

@@ -74,6 +74,8 @@ void ChatApp::sign_out() {
   row_heights.clear();
   list_plans.clear();
   rich_text_cache.clear();
+  rich_text_used.clear();
+  rich_text_used_before.clear();
   revealed_spoilers.clear();
 
   // What the account was viewing and writing: the next person to sign in on this computer must

@@ -43,9 +43,36 @@ const svc::Server* selected_group(const app::ChatApp& app) {
   return it == app.servers.end() ? nullptr : &*it;
 }
 
-void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Palette& p) {
-  painter.rect_filled(r, kPanelRounding, p.card);
+// What an opaque panel hides whole of the paint below it: the panel less its rounded corners and
+// a margin for its soft edge.
+tk::Rect hidden_by_panel(const tk::Rect& r) {
+  return tk::Rect({r.left() + 2, r.top() + kPanelRounding + 2},
+                  {r.right() - 2, r.bottom() - kPanelRounding - 2});
+}
+
+std::vector<tk::Rect> hidden_by_panels(const MainRegions& m) {
+  std::vector<tk::Rect> out;
+  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) out.push_back(hidden_by_panel(*r));
+  if (m.members) out.push_back(hidden_by_panel(*m.members));
+  return out;
+}
+
+// `bare`: where the window still shows what it was cleared to, the panels' colour, so the
+// panel need not paint there.
+void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Palette& p,
+                 const std::optional<tk::Rect>& bare) {
+  tk::RectShape panel{r, kPanelRounding, p.card, {}, 0.0f};
+  if (bare) panel.covered = {hidden_by_panel(r).intersect(*bare)};
+  painter.add(panel);
   ui::paint_outline_rect(painter, r, kPanelRounding, p.card_border);
+}
+
+// The same for the card, which is opaque too.
+std::vector<tk::Rect> hidden_by_card(const MainRegions& m) {
+  const tk::Rect& c = m.card;
+  return {
+      tk::Rect({c.left() + 2, c.top() + kCardRounding + 2}, {c.right() - 2, c.bottom() - kCardRounding - 2}),
+      tk::Rect({c.left() + kCardRounding + 2, c.top() + 2}, {c.right() - kCardRounding - 2, c.bottom() - 2})};
 }
 
 void divider(const tk::Painter& painter, float left, float right, float y, const theme::Palette& p) {
@@ -123,9 +150,10 @@ void home_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const Mai
   });
 }
 
-void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m) {
+void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m,
+                  const std::optional<tk::Rect>& bare) {
   const tk::Rect& panel = *m.members;
-  paint_panel(ui.painter(), panel, p);
+  paint_panel(ui.painter(), panel, p, bare);
   const svc::Server* group = selected_group(app);
   if (!group) return;
   const float hc = m.inner.top() + kColumnHeader / 2;
@@ -205,17 +233,31 @@ CentreView centre_view(const app::ChatApp& app) {
   return CentreView::Home;
 }
 
-void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region) {
+namespace {
+
+// `cleared`: the window was cleared to the panels' colour.
+void paint_main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region,
+                       bool cleared) {
   const MainRegions m = main_regions(app, region);
   const tk::Painter& painter = ui.painter();
 
   dotted_background(painter, m, region, p);
   top_bar(ui, p, app, m.top_bar);
 
-  painter.shadow(m.card.translate({0, kCardShadowOffset}), kCardRounding, p.shadow, kCardShadowBlur);
-  painter.rect_filled(m.card, kCardRounding, p.raised);
+  // The card and the panels are opaque: what they hide of the paint below them is left out.
+  tk::RectShape shadow{
+      m.card.translate({0, kCardShadowOffset}), kCardRounding, p.shadow, {}, kCardShadowBlur};
+  if (p.raised.is_opaque()) shadow.covered = hidden_by_card(m);
+  painter.add(shadow);
+  tk::RectShape card{m.card, kCardRounding, p.raised, {}, 0.0f};
+  if (p.card.is_opaque()) card.covered = hidden_by_panels(m);
+  painter.add(card);
   ui::paint_outline_rect(painter, m.card, kCardRounding, p.border);
-  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p);
+  // Below the panels nothing is painted but the card shadow's soft edge: inside that edge the
+  // window keeps its clear colour.
+  std::optional<tk::Rect> bare;
+  if (cleared) bare = shadow.rect.shrink(kCardShadowBlur / 2);
+  for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p, bare);
 
   {
     tk::Ui rail =
@@ -241,19 +283,30 @@ void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const t
       break;
     case CentreView::Home: home_view(ui, p, app, m); break;
   }
-  if (m.members) member_panel(ui, p, app, m);
+  if (m.members) member_panel(ui, p, app, m, bare);
   if (!app.live_connected) connection_pill(ui, p, m);
+}
+
+}  // namespace
+
+void main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const tk::Rect& region) {
+  paint_main_layout(ui, p, app, region, false);
 }
 
 void show_main_layout(app::ChatApp& app, tk::Context& ctx, const theme::Palette& palette) {
   const tk::Rect screen = ctx.screen_rect();
+  // Cleared to the panels' colour, the largest surfaces need no paint of their own.
+  const bool cleared = palette.card.is_opaque();
+  if (cleared) ctx.set_clear_color(palette.card);
   tk::Area(tk::Id("central-panel"))
       .order(tk::Order::Background)
       .fixed_pos(screen.min)
       .fixed_size(screen.size())
       .show(ctx, [&](tk::Ui& ui) {
-        ui.painter().rect_filled(screen, 0.0f, palette.bg);
-        main_layout(ui, palette, app, screen);
+        tk::RectShape background{screen, 0.0f, palette.bg, {}, 0.0f};
+        if (palette.raised.is_opaque()) background.covered = hidden_by_card(main_regions(app, screen));
+        ui.painter().add(background);
+        paint_main_layout(ui, palette, app, screen, cleared);
       });
 }
 

@@ -1,5 +1,7 @@
 #include "chat/message_list.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -268,6 +270,48 @@ void divider_with_label(tk::Ui& ui, float left, float width, std::string_view la
   ui.painter().galley(tk::Vec2{m, y} - galley->size() / 2, galley, label_color);
 }
 
+namespace {
+
+constexpr std::size_t kReleasesBeforeTrim = 200;
+// Free memory left at the top of the heap for the frames to come.
+constexpr std::size_t kTrimKeeps = std::size_t{8} << 20;
+
+// The laid-out text of rows that left the view is let go; their heights stay known, and a row
+// that comes back is laid out again. A long conversation so holds the glyphs of what is on
+// screen, not of every message it ever showed.
+void release_unused_rich_text(app::ChatApp& app, tk::Ui& ui) {
+  std::vector<std::int64_t>& used = app.rich_text_used;
+  std::ranges::sort(used);
+  std::size_t released = 0;
+  for (const std::int64_t id : app.rich_text_used_before) {
+    if (std::ranges::binary_search(used, id)) continue;
+    if (const auto it = app.rich_text_cache.find(id); it != app.rich_text_cache.end() && it->second.layout) {
+      it->second.layout.reset();
+      ++released;
+    }
+  }
+  app.rich_text_used_before = std::move(used);
+  used.clear();
+#ifdef __GLIBC__
+  // Many small blocks freed at once (a long conversation's first layout) stay resident in the
+  // middle of the heap until the allocator is told to hand them back: in the next frame, once
+  // the text layout cache has let go of the glyphs too.
+  if (app.rich_text_trim_due) {
+    malloc_trim(kTrimKeeps);
+    app.rich_text_trim_due = false;
+  }
+  if (released >= kReleasesBeforeTrim) {
+    app.rich_text_trim_due = true;
+    ui.ctx().request_repaint();
+  }
+#else
+  (void)ui;
+  (void)released;
+#endif
+}
+
+}  // namespace
+
 void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
                   std::vector<PaneRequest>& requests, const RowDrawer& row) {
   const float left = ui.available_rect().min.x;
@@ -427,6 +471,7 @@ void message_list(app::ChatApp& app, tk::Ui& ui, const MessageListArgs& args,
     ui.add_space(kBottomGap);
   }
 
+  release_unused_rich_text(app, ui);
   if (app.scroll_to_bottom) {
     ui.scroll_to_end();
     app.scroll_to_bottom = false;

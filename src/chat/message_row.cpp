@@ -51,6 +51,7 @@ std::shared_ptr<const richtext::RichTextLayout> cached_rich_text(app::ChatApp& a
                             ui::current_pixels_per_point(ui.ctx())};
   const std::uint64_t hash = rich_text_hash(m.content, shape);
   auto& entry = app.rich_text_cache[m.id];
+  app.rich_text_used.push_back(m.id);
   if (entry.layout && entry.hash != hash && entry.layout->same_from_width &&
       wrap >= *entry.layout->same_from_width) {
     // A window edge dragged: nothing wrapped and everything still fits, so when nothing else

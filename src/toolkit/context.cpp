@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "toolkit/context_impl.hpp"
 #include "toolkit/layout_job.hpp"
@@ -444,6 +445,7 @@ FrameOutput Context::end_frame() {
   output_ = {};
   out.viewport_commands = std::move(commands_);
   commands_.clear();
+  out.clear_color = std::exchange(clear_color_, std::nullopt);
   return out;
 }
 

@@ -89,6 +89,9 @@ class Context {
   void open_url(OpenUrl url) { output_.open_url = std::move(url); }
   void copy_text(std::string text) { output_.copied_text = std::move(text); }
   void send_viewport_cmd(ViewportCommand cmd) { commands_.push_back(std::move(cmd)); }
+  // This frame's window is cleared to `c` before its paint (else to the style's panel fill), so
+  // paint of that colour over it can be left out.
+  void set_clear_color(Color32 c) { clear_color_ = c; }
 
   void request_repaint() { handle().request_repaint(); }
   void request_repaint_after(std::chrono::duration<double> delay) { handle().request_repaint_after(delay); }
@@ -141,6 +144,7 @@ class Context {
   Memory memory_;
   PlatformOutput output_;
   std::vector<ViewportCommand> commands_;
+  std::optional<Color32> clear_color_;
   Style dark_style_ = Style::dark();
   Style light_style_ = Style::light();
   ThemePreference theme_pref_ = ThemePreference::System;

@@ -40,6 +40,8 @@ class DrawListSink : public PaintSink {
  private:
   void rounded_rect_path(const Rect& r, float rounding);
   void shadow(const RectShape& s);
+  void fill_around(const std::vector<ImVec2>& polygon, ImU32 color, const std::vector<Rect>& covered);
+  void fill_convex(const std::vector<ImVec2>& points, ImU32 color, const std::vector<Rect>& covered);
   void galley(const GalleyShape& g);
 
   ImDrawList* list_;

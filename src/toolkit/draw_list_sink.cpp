@@ -44,6 +44,37 @@ void rounded_points(std::vector<ImVec2>& out, const Rect& r, float rounding, int
   }
 }
 
+// The part of a convex polygon on one side of an axis-parallel line (Sutherland-Hodgman). Points
+// made on the line take its coordinate exactly, so the pieces on either side meet without a gap.
+std::vector<ImVec2> clip_polygon(const std::vector<ImVec2>& in, bool vertical_line, float at,
+                                 bool keep_below) {
+  std::vector<ImVec2> out;
+  const auto coord = [&](const ImVec2& p) { return vertical_line ? p.x : p.y; };
+  const auto inside = [&](const ImVec2& p) { return keep_below ? coord(p) <= at : coord(p) >= at; };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const ImVec2& a = in[i];
+    const ImVec2& b = in[(i + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      const float t = (at - coord(a)) / (coord(b) - coord(a));
+      ImVec2 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+      (vertical_line ? p.x : p.y) = at;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+float polygon_area(const std::vector<ImVec2>& p) {
+  float twice = 0.0f;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const ImVec2& a = p[i];
+    const ImVec2& b = p[(i + 1) % p.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::abs(twice) * 0.5f;
+}
+
 int corner_segments(float radius, float ppp) {
   return std::clamp(static_cast<int>(std::ceil(std::sqrt(std::max(radius * ppp, 0.0f)) * 1.6f)), 1, 24);
 }
@@ -64,6 +95,93 @@ void DrawListSink::rounded_rect_path(const Rect& r, float rounding) {
   for (const ImVec2& p : pts) list_->PathLineTo(p);
 }
 
+// A convex polygon filled in one colour, less the covered rectangles: the rest is cut along the
+// rectangles' edges into convex pieces, each a fan.
+void DrawListSink::fill_around(const std::vector<ImVec2>& polygon, ImU32 color,
+                               const std::vector<Rect>& covered) {
+  std::vector<std::vector<ImVec2>> pieces{polygon};
+  for (const Rect& c : covered) {
+    if (!c.is_positive()) continue;
+    std::vector<std::vector<ImVec2>> next;
+    for (const auto& q : pieces) {
+      next.push_back(clip_polygon(q, false, c.top(), true));
+      next.push_back(clip_polygon(q, false, c.bottom(), false));
+      const auto band = clip_polygon(clip_polygon(q, false, c.top(), false), false, c.bottom(), true);
+      next.push_back(clip_polygon(band, true, c.left(), true));
+      next.push_back(clip_polygon(band, true, c.right(), false));
+    }
+    std::erase_if(next, [](const auto& q) { return q.size() < 3 || polygon_area(q) <= 0.0f; });
+    pieces = std::move(next);
+  }
+  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+  for (const auto& q : pieces) {
+    const int n = static_cast<int>(q.size());
+    list_->PrimReserve((n - 2) * 3, n);
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const ImVec2& p : q) list_->PrimWriteVtx(p, uv, color);
+    for (int i = 1; i + 1 < n; ++i) {
+      list_->PrimWriteIdx(base);
+      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+  }
+}
+
+// ImGui's anti-aliased convex fill (the same inner polygon and fringe, computed the same way)
+// with the covered rectangles left out of the inner polygon.
+void DrawListSink::fill_convex(const std::vector<ImVec2>& points, ImU32 color,
+                               const std::vector<Rect>& covered) {
+  const int count = static_cast<int>(points.size());
+  if (count < 3 || (color & IM_COL32_A_MASK) == 0) return;
+  if (covered.empty() || !(list_->Flags & ImDrawListFlags_AntiAliasedFill)) {
+    for (const ImVec2& p : points) list_->PathLineTo(p);
+    list_->PathFillConvex(color);
+    return;
+  }
+  const float aa = list_->_FringeScale;
+  const ImU32 clear = color & ~IM_COL32_A_MASK;
+  std::vector<ImVec2> normals(points.size());
+  for (int i0 = count - 1, i1 = 0; i1 < count; i0 = i1++) {
+    float dx = points[i1].x - points[i0].x, dy = points[i1].y - points[i0].y;
+    if (const float d2 = dx * dx + dy * dy; d2 > 0.0f) {
+      const float inv = ImRsqrt(d2);
+      dx *= inv;
+      dy *= inv;
+    }
+    normals[i0] = ImVec2(dy, -dx);
+  }
+  std::vector<ImVec2> inner(points.size()), outer(points.size());
+  for (int i0 = count - 1, i1 = 0; i1 < count; i0 = i1++) {
+    float x = (normals[i0].x + normals[i1].x) * 0.5f, y = (normals[i0].y + normals[i1].y) * 0.5f;
+    if (const float d2 = x * x + y * y; d2 > 0.000001f) {
+      const float inv2 = std::min(1.0f / d2, 100.0f);
+      x *= inv2;
+      y *= inv2;
+    }
+    x *= aa * 0.5f;
+    y *= aa * 0.5f;
+    inner[i1] = ImVec2(points[i1].x - x, points[i1].y - y);
+    outer[i1] = ImVec2(points[i1].x + x, points[i1].y + y);
+  }
+  fill_around(inner, color, covered);
+  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+  list_->PrimReserve(count * 6, count * 2);
+  const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+  for (int i = 0; i < count; ++i) {
+    list_->PrimWriteVtx(inner[i], uv, color);
+    list_->PrimWriteVtx(outer[i], uv, clear);
+  }
+  for (int i0 = count - 1, i1 = 0; i1 < count; i0 = i1++) {
+    const auto in0 = static_cast<ImDrawIdx>(base + 2 * i0), in1 = static_cast<ImDrawIdx>(base + 2 * i1);
+    list_->PrimWriteIdx(in1);
+    list_->PrimWriteIdx(in0);
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(in0 + 1));
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(in0 + 1));
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(in1 + 1));
+    list_->PrimWriteIdx(in1);
+  }
+}
+
 // A rounded rectangle whose edge fades out over `blur`: solid inside, a ring from the colour to
 // transparent, centred on the shape's edge.
 void DrawListSink::shadow(const RectShape& s) {
@@ -80,11 +198,13 @@ void DrawListSink::shadow(const RectShape& s) {
   const ImU32 solid = to_im(s.fill);
   const ImU32 clear = solid & ~IM_COL32_A_MASK;
   const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-  list_->PrimReserve((count - 2) * 3 + count * 6, count * 2);
+  const bool hollow = !s.covered.empty();
+  if (hollow) fill_around(in_pts, solid, s.covered);
+  list_->PrimReserve((hollow ? 0 : (count - 2) * 3) + count * 6, count * 2);
   const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
   for (int i = 0; i < count; ++i) list_->PrimWriteVtx(in_pts[i], uv, solid);
   for (int i = 0; i < count; ++i) list_->PrimWriteVtx(out_pts[i], uv, clear);
-  for (int i = 1; i + 1 < count; ++i) {
+  for (int i = 1; !hollow && i + 1 < count; ++i) {
     list_->PrimWriteIdx(base);
     list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
     list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
@@ -116,9 +236,14 @@ void DrawListSink::paint(const Shape& shape, const Rect& clip) {
             if (!s.fill.is_transparent()) shadow(s);
             return;
           }
-          if (!s.fill.is_transparent()) {
+          if (!s.fill.is_transparent() && s.covered.empty()) {
             rounded_rect_path(s.rect, s.rounding);
             list_->PathFillConvex(to_im(s.fill));
+          } else if (!s.fill.is_transparent()) {
+            rounded_rect_path(s.rect, s.rounding);
+            const std::vector<ImVec2> points(list_->_Path.begin(), list_->_Path.end());
+            list_->_Path.Size = 0;
+            fill_convex(points, to_im(s.fill), s.covered);
           }
           if (!s.stroke.is_empty()) {
             rounded_rect_path(s.rect, s.rounding);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/color.hpp"
 #include "toolkit/geometry.hpp"
 #include "toolkit/viewport.hpp"
 
@@ -76,6 +77,8 @@ struct FrameOutput {
   // Seconds from the end of this frame until the next one must run: 0 = at once, absent = only on input.
   std::optional<double> repaint_after;
   std::vector<ViewportCommand> viewport_commands;
+  // What the window is cleared to before the paint; absent: the style's panel fill.
+  std::optional<Color32> clear_color;
 };
 
 }  // namespace tk

@@ -22,6 +22,9 @@ struct RectShape {
   Color32 fill;
   Stroke stroke;  // centred on the rectangle's edge
   float blur = 0.0f;
+  // Parts of the fill that opaque paint drawn next hides whole. They are left out of the fill:
+  // a software renderer spends as much on a hidden pixel as on a shown one.
+  std::vector<Rect> covered{};
 };
 
 struct CircleShape {

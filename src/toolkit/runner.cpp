@@ -131,6 +131,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
   // renderer), so a frame that draws what is already shown is not drawn again.
   bool must_present = true;
   std::optional<std::uint64_t> presented_hash;
+  std::optional<Color32> presented_clear;
   std::optional<Clock::time_point> repaint_at;
   std::shared_ptr<const ColorImage> screenshot;
   std::uint64_t frames = 0;
@@ -225,11 +226,12 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
     TexturesDelta delta = ctx.textures().take_delta();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(w.window, &dw, &dh);
-    const bool changed = !presented_hash || *presented_hash != step.draw_hash || !delta.set.empty();
+    const Color32 clear = out.clear_color.value_or(ctx.style().visuals.panel_fill);
+    const bool changed = !presented_hash || *presented_hash != step.draw_hash || !delta.set.empty() ||
+                         presented_clear != clear;
     textures.apply(delta);
     if (changed || must_present || want_screenshot) {
       glViewport(0, 0, dw, dh);
-      const Color32 clear = ctx.style().visuals.panel_fill;
       glClearColor(clear.r() / 255.0f, clear.g() / 255.0f, clear.b() / 255.0f, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT);
       ImDrawData* data = frame_draw_data(ctx);
@@ -241,6 +243,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
       }
       SDL_GL_SwapWindow(w.window);
       presented_hash = step.draw_hash;
+      presented_clear = clear;
       must_present = false;
     }
     textures.free(delta);

@@ -82,6 +82,57 @@ TEST(RunnerWindow, DrawsTextIntoARealWindow) {
   EXPECT_GT(grey, lit * 9 / 10);
 }
 
+// Paints nothing over the left half of the window, which shows the colour the frame asked the
+// window to be cleared to; the right half is the panel colour.
+class ClearApp : public tk::App {
+ public:
+  explicit ClearApp(Seen& seen) : seen_(seen) {}
+
+  void update(tk::Context& ctx) override {
+    ++seen_.frames;
+    for (const auto& e : ctx.input().events()) {
+      if (const auto* s = std::get_if<tk::ev::Screenshot>(&e)) seen_.shot = s->image;
+    }
+    ctx.set_clear_color(tk::Color32::from_rgb(0x16, 0x40, 0x80));
+    tk::Area(tk::Id("half")).fixed_pos({240, 0}).fixed_size({240, 160}).show(ctx, [&](tk::Ui& ui) {
+      ui.painter().rect_filled(tk::Rect({240, 0}, {480, 160}), 0.0f, kBackground);
+    });
+    if (seen_.shot) {
+      ctx.send_viewport_cmd(tk::cmd::Close{});
+    } else if (seen_.frames == 2) {
+      ctx.send_viewport_cmd(tk::cmd::Screenshot{});
+    }
+    ctx.request_repaint();
+  }
+
+ private:
+  Seen& seen_;
+};
+
+TEST(RunnerWindow, TheFrameChoosesWhatTheWindowIsClearedTo) {
+  quorb_test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  Seen seen;
+  tk::NativeOptions options;
+  options.viewport.inner_size = tk::Vec2{480, 160};
+  options.max_frames = 30;
+  options.max_seconds = 30;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
+  auto result =
+      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<ClearApp>(seen); });
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
+  const tk::ColorImage& img = *seen.shot;
+  ASSERT_EQ(img.width, 480u);
+  auto px = [&](int x, int y) {
+    const std::uint8_t* p = img.rgba.data() + (std::size_t(y) * img.width + x) * 4;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(px(100, 80), (std::vector<int>{0x16, 0x40, 0x80}));
+  EXPECT_EQ(px(400, 80), (std::vector<int>{0x12, 0x12, 0x12}));
+}
+
 // The shipped bridge, watched: the order of the runner's calls, and from the given frame on an
 // input without a screen rectangle, as the bridge gives for a minimised window.
 class WatchedBridge : public tk::WindowBridge {

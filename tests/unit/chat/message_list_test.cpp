@@ -247,6 +247,35 @@ TEST_F(MessageListTest, FarRowsAreSkippedOnceMeasured) {
   EXPECT_LT(drawn.size(), 60u);
 }
 
+// The shipped rows keep the laid-out text of what is in view only: the first frame lays out every
+// row to learn its height, the next lets go of the text of those far from the view, and a row
+// scrolled back into view is laid out again at the height it had.
+TEST_F(MessageListTest, TextOfRowsFarFromTheViewIsLetGo) {
+  app->messages[kChannel] = conversation(300);
+  row = chat::default_row_drawer();
+  app->scroll_to_bottom = true;
+  frame();
+  const float far_height = app->row_heights.at(3).height;
+  frame();
+  frame();
+  const auto laid_out = [&](std::int64_t id) {
+    const auto it = app->rich_text_cache.find(id);
+    return it != app->rich_text_cache.end() && it->second.layout != nullptr;
+  };
+  EXPECT_TRUE(laid_out(300));
+  EXPECT_FALSE(laid_out(3));
+  EXPECT_LT(
+      std::ranges::count_if(app->messages[kChannel], [&](const svc::Message& m) { return laid_out(m.id); }),
+      60);
+
+  app->jump_target = 3;
+  frame();
+  frame();
+  EXPECT_TRUE(laid_out(3));
+  EXPECT_FALSE(laid_out(300));
+  EXPECT_FLOAT_EQ(app->row_heights.at(3).height, far_height);
+}
+
 // Once a frame has walked the whole list, later frames jump over the far rows by their recorded
 // places; the rows they do lay out must land where a full walk puts them, also after a change
 // far from the view that arrives as a live event, and after a row that is laid out every frame

@@ -150,3 +150,89 @@ TEST(Painter, LongPathsAreDrawnInPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Triangle {
+  ImVec2 a, b, c;
+  bool contains(ImVec2 p) const {
+    auto side = [&](ImVec2 u, ImVec2 v) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
+    const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+    if (std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) < 1e-4f)
+      return false;  // covers nothing
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+  }
+};
+
+// The triangles drawn in the shape's own colour at every corner: its solid part, without the
+// soft edge.
+std::vector<Triangle> solid_triangles(const tk::RectShape& shape) {
+  tktest::FrameDriver d;
+  d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
+  std::vector<Triangle> out;
+  ImDrawData* data = tk::frame_draw_data(d.ctx());
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+        auto at = [&](unsigned j) -> const ImDrawVert& {
+          return list->VtxBuffer[static_cast<int>(cmd.VtxOffset +
+                                                  list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)])];
+        };
+        const ImU32 fill = tk::to_im(shape.fill);
+        if (at(0).col == fill && at(1).col == fill && at(2).col == fill)
+          out.push_back({at(0).pos, at(1).pos, at(2).pos});
+      }
+    }
+  }
+  return out;
+}
+
+// A fill or shadow told what the paint after it hides leaves those parts out and draws every
+// other point as often as before: once, so a translucent shadow is not blended twice.
+TEST(Painter, CoveredPartsOfAFillAreLeftOutAndTheRestIsDrawnAsBefore) {
+  const tk::Rect card({16, 60}, {404, 344});
+  const std::vector<tk::Rect> panels = {tk::Rect({28, 84}, {88, 320}), tk::Rect({100, 84}, {240, 320}),
+                                        tk::Rect({252, 84}, {392, 320})};
+  struct Case {
+    const char* name;
+    tk::RectShape shape;
+  };
+  const tk::Color32 grey = tk::Color32::from_rgb(40, 40, 40), shadow = tk::Color32::from_black_alpha(0x66);
+  const Case cases[] = {
+      {"rounded fill under panels", {card, 18.0f, grey, {}, 0.0f, panels}},
+      {"square fill, a cover past its edge", {card, 0.0f, grey, {}, 0.0f, {tk::Rect({0, 100}, {200, 200})}}},
+      {"shadow under the card", {card.translate({0, 18}), 18.0f, shadow, {}, 40.0f, {card.shrink(20)}}},
+      {"empty cover", {card, 18.0f, grey, {}, 0.0f, {tk::Rect::nothing()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::RectShape whole = c.shape;
+    whole.covered.clear();
+    const auto before = solid_triangles(whole), after = solid_triangles(c.shape);
+    EXPECT_LE(after.size(), before.size() * 3);
+    int hidden = 0;
+    for (float y = 20.17f; y < 400; y += 3.0f) {
+      for (float x = 0.31f; x < 440; x += 3.0f) {
+        const ImVec2 p(x, y);
+        const auto count = [&](const std::vector<Triangle>& ts) {
+          return std::ranges::count_if(ts, [&](const Triangle& t) { return t.contains(p); });
+        };
+        const bool in_cover = std::ranges::any_of(c.shape.covered, [&](const tk::Rect& r) {
+          return r.is_positive() && r.contains({x, y});
+        });
+        if (in_cover) {
+          hidden += count(before) > 0;
+          EXPECT_EQ(count(after), 0) << x << "," << y;
+        } else {
+          EXPECT_EQ(count(after), count(before)) << x << "," << y;
+        }
+      }
+    }
+    if (c.shape.covered.front().is_positive()) {
+      EXPECT_GT(hidden, 0);
+    }
+  }
+}
+
+}  // namespace
