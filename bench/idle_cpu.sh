@@ -5,7 +5,7 @@
 # QUORB_SERVER may point at a stand-in service and QUORB_SESSION hold a session token of it,
 # so the program runs signed in with its live connection open.
 set -euo pipefail
-bin=${1:-build/dev/src/app/quorb-chat}
+bin=${1:-build/dev/src/shell/quorb-chat}
 settle=${SETTLE_SECONDS:-3}
 window=${WINDOW_SECONDS:-10}
 work=$(mktemp -d)

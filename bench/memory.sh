@@ -9,8 +9,8 @@
 # SIGNED_IN=1 measures the signed-in window instead: a stand-in account with a group channel of
 # HISTORY (1,000) messages, all loaded and shown, through bench/message_cpu.py.
 set -euo pipefail
-bin=${1:-build/release/src/app/quorb-chat}
-[[ -x $bin ]] || bin=build/dev/src/app/quorb-chat
+bin=${1:-build/release/src/shell/quorb-chat}
+[[ -x $bin ]] || bin=build/dev/src/shell/quorb-chat
 if [[ -n ${SIGNED_IN:-} ]]; then
   MEMORY=1 RUNS=1 MESSAGES=${MESSAGES:-0} exec "$(dirname "$0")/message_cpu.py" "$bin"
 fi

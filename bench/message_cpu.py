@@ -173,7 +173,7 @@ def one_run(binary, server_script, shim, work, messages, history, perf_file):
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/release/src/app/quorb-chat")
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/release/src/shell/quorb-chat")
     runs = int(os.environ.get("RUNS", "3"))
     messages = int(os.environ.get("MESSAGES", "30"))
     history = int(os.environ.get("HISTORY", "1000"))

@@ -197,7 +197,7 @@ def one_run(binary, shim, work, cpu_seconds, perf_file):
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/release/src/app/quorb-chat")
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/release/src/shell/quorb-chat")
     runs = int(os.environ.get("RUNS", "5"))
     cpu_seconds = float(os.environ.get("CPU_SECONDS", "5"))
     perf_file = os.environ.get("PERF")
