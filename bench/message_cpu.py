@@ -23,7 +23,8 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import standin  # noqa: E402
-from sign_in_e2e import Person, read_map  # noqa: E402
+from sign_in_e2e import Person  # noqa: E402
+from shim_tools import build_shim, ticks  # noqa: E402
 from window_e2e import start_xvfb, wait_for, windows  # noqa: E402
 
 SHIM = r"""
@@ -46,21 +47,6 @@ void SDL_GL_SwapWindow(void* window) {
   real(window);
 }
 """
-
-
-def build_shim(work):
-    source = os.path.join(work, "swaps.c")
-    with open(source, "w") as f:
-        f.write(SHIM)
-    lib = os.path.join(work, "libswaps.so")
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", lib, source, "-ldl"], check=True)
-    return lib
-
-
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime, all threads
 
 
 def read_int(path):
@@ -181,7 +167,7 @@ def main():
     server_script = os.path.join(ROOT, "tests/service/server.py")
     results = []
     with tempfile.TemporaryDirectory() as shim_dir:
-        shim = build_shim(shim_dir)
+        shim = build_shim(shim_dir, "swaps", SHIM)
         for run in range(runs):
             with tempfile.TemporaryDirectory() as work:
                 last = run == runs - 1

@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from shim_tools import build_shim, ticks  # noqa: E402
 from window_e2e import start_xvfb  # noqa: E402
 
 SHIM = r"""
@@ -113,21 +114,6 @@ void SDL_GL_SwapWindow(void* window) {
 """
 
 
-def build_shim(work):
-    source = os.path.join(work, "startup_marks.c")
-    with open(source, "w") as f:
-        f.write(SHIM)
-    lib = os.path.join(work, "libstartupmarks.so")
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", lib, source, "-ldl"], check=True)
-    return lib
-
-
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def watch_maps(display):
     """xev on the root window; returns (process, list of monotonic times of MapNotify lines)."""
     xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
@@ -203,7 +189,7 @@ def main():
     perf_file = os.environ.get("PERF")
     results = []
     with tempfile.TemporaryDirectory() as shim_dir:
-        shim = build_shim(shim_dir)
+        shim = build_shim(shim_dir, "startupmarks", SHIM)
         for run in range(runs):
             with tempfile.TemporaryDirectory() as work:
                 mapped, content, cpu, marks = one_run(binary, shim, work, cpu_seconds,

@@ -7,7 +7,6 @@ From its first instant the call program's command line holds no hand-off token, 
 none of the chat program's sockets."""
 
 import argparse
-import json
 import os
 import shutil
 import subprocess
@@ -16,7 +15,7 @@ import tempfile
 import threading
 import time
 
-from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
+from window_e2e import Program, call, start_server, start_xvfb, store_session, wait_for, windows
 
 # The incoming-call card's Join button, in points from the window's top left (1120 x 760).
 JOIN_AT = (269, 705)
@@ -111,10 +110,7 @@ def run(binary, work, server_script):
         me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
         other = call(base, "POST", "/_test/users", {"name": "Noam", "handle": "noam"})
         dm = call(base, "POST", "/_test/dms", {"users": [me["user"]["id"], other["user"]["id"]]})["dm"]
-        folder = os.path.join(work, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(me["token"])
+        folder = store_session(work, me["token"])
         # A stored mute: it must reach the page with the join line.
         with open(os.path.join(folder, "voice"), "w") as f:
             f.write('{"muted":true,"deaf":false,"mic":"","speaker":"","noise":true,"vol":0.8}')

@@ -10,7 +10,7 @@ import sys
 import time
 
 from sign_in_e2e import Person, read_map
-from window_e2e import Program, call, run_flow, wait_for, windows
+from window_e2e import Program, call, run_flow, signed_in_to_a_group, wait_for, windows
 
 
 def messages(base, channel):
@@ -18,16 +18,8 @@ def messages(base, channel):
 
 
 def run(binary, work, base, display):
-    me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
+    me, group_id, channel = signed_in_to_a_group(base, work)
     my_id = me["user"]["id"]
-    group = call(base, "POST", "/_test/servers", {"owner": my_id, "name": "Book club",
-                                                   "channels": [{"kind": "text", "name": "general"}]})
-    group_id = group["server"]["id"]
-    channel = group["server"]["channels"][0]["id"]
-    folder = os.path.join(work, "QUORB Chat")
-    os.makedirs(folder, mode=0o700)
-    with open(os.path.join(folder, "session-test"), "w") as f:
-        f.write(me["token"])
     attachment = os.path.join(work, "report.txt")
     with open(attachment, "w") as f:
         f.write("quarterly numbers\n" * 100)

@@ -31,12 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// One stand-in for the process: the program computes its base address once.
-quorb_test::StandIn& shared_service() {
-  static quorb_test::StandIn service;
-  return service;
-}
-
 class RecordingWindow : public app::WindowHooks {
  public:
   void start_ringtone() override { sounding = true; }
@@ -93,7 +87,7 @@ class DialogRequests : public ::testing::Test {
     return service.call("GET", fmt::format("/_test/requests?method={}&path={}", method, path))["requests"];
   }
 
-  quorb_test::StandIn& service = shared_service();
+  quorb_test::StandIn& service = quorb_test::shared_standin();
   std::filesystem::path root;
   std::int64_t eve_id = 0;
   std::string eve_token;

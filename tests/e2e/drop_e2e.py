@@ -9,7 +9,7 @@ import sys
 import time
 
 from sign_in_e2e import Person
-from window_e2e import Program, call, run_flow, wait_for, windows
+from window_e2e import Program, call, run_flow, signed_in_to_a_group, wait_for, windows
 
 
 class DragSource:
@@ -39,15 +39,7 @@ def messages(base, channel):
 
 
 def run(binary, helper, work, base, display):
-    me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
-    group = call(base, "POST", "/_test/servers", {"owner": me["user"]["id"], "name": "Book club",
-                                                   "channels": [{"kind": "text", "name": "general"}]})
-    group_id = group["server"]["id"]
-    channel = group["server"]["channels"][0]["id"]
-    folder = os.path.join(work, "QUORB Chat")
-    os.makedirs(folder, mode=0o700)
-    with open(os.path.join(folder, "session-test"), "w") as f:
-        f.write(me["token"])
+    _, group_id, channel = signed_in_to_a_group(base, work)
     # A name that needs escaping in a file URI.
     dragged = os.path.join(work, "minutes 100%.txt")
     with open(dragged, "w") as f:

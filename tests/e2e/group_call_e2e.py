@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from window_e2e import Program, call, start_server, start_xvfb, wait_for, windows
+from window_e2e import Program, call, start_server, start_xvfb, store_session, wait_for, windows
 
 # The call view's body in points, from the window's edges: the card, the rail, the sidebar and
 # their gaps on the left, the header above, the card's inset below.
@@ -93,10 +93,7 @@ def run(binary, stub, work, server_script):
             "owner": me["user"]["id"], "name": "Chess club",
             "channels": [{"kind": "text", "name": "general"}, {"kind": "voice", "name": "Lounge"}]})["server"]
         voice = next(c for c in group["channels"] if c["kind"] == "voice")
-        folder = os.path.join(work, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(me["token"])
+        store_session(work, me["token"])
         debug_log = os.path.join(work, "debug.log")
         ui_map = os.path.join(work, "ui.map")
         stub_log = os.path.join(work, "stub.log")

@@ -17,7 +17,7 @@ import tempfile
 
 from sign_in_e2e import Person, read_map
 import standin
-from window_e2e import Program, call, start_xvfb, wait_for, windows
+from window_e2e import Program, call, start_xvfb, store_session, wait_for, windows
 
 
 class Window:
@@ -25,10 +25,7 @@ class Window:
 
     def __init__(self, binary, work, base, name, token):
         self.home = os.path.join(work, name)
-        folder = os.path.join(self.home, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(token)
+        folder = store_session(self.home, token)
         with open(os.path.join(folder, "lang"), "w") as f:
             f.write("en")
         self.xvfb, self.display = start_xvfb()

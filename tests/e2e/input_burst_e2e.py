@@ -15,15 +15,12 @@ import sys
 import time
 
 from sign_in_e2e import read_map
-from window_e2e import Program, call, run_flow, wait_for, windows
+from window_e2e import Program, call, run_flow, store_session, wait_for, windows
 
 
 class Window:
     def __init__(self, binary, work, base, display, token):
-        folder = os.path.join(work, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(token)
+        folder = store_session(work, token)
         with open(os.path.join(folder, "lang"), "w") as f:
             f.write("en")
         self.settings = folder

@@ -32,12 +32,6 @@ ui::SettingsForm* settings_form(app::ChatApp& a) {
   return s ? &s->form : nullptr;
 }
 
-// One stand-in for the process: the program computes its base address once.
-quorb_test::StandIn& shared_service() {
-  static quorb_test::StandIn service;
-  return service;
-}
-
 // A fresh service state and settings folder for one test.
 std::filesystem::path fresh_start(quorb_test::StandIn& service) {
   service.call("POST", "/_test/reset");
@@ -63,7 +57,7 @@ void expect_no_other_refusals(quorb_test::StandIn& service, const std::string& m
 }
 
 TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
-  auto& service = shared_service();
+  auto& service = quorb_test::shared_standin();
   ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
   const auto root = fresh_start(service);
 
@@ -124,7 +118,7 @@ TEST(SettingsEndToEnd, SaveChangesTheProfileAndARefusalShowsOnTheErrorLine) {
 }
 
 TEST(SettingsEndToEnd, AGuestSignsInToAnAccountFromTheAccountTab) {
-  auto& service = shared_service();
+  auto& service = quorb_test::shared_standin();
   ASSERT_FALSE(service.url().empty()) << "the stand-in did not start";
   const auto root = fresh_start(service);
   const auto dana =

@@ -11,7 +11,7 @@ import sys
 import tempfile
 import time
 
-from window_e2e import Program, call, start_server, start_xvfb, wait_for
+from window_e2e import Program, call, start_server, start_xvfb, store_session, wait_for
 
 
 def read_map(path):
@@ -29,10 +29,7 @@ def run(binary, work, server_script):
     program = None
     try:
         me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
-        folder = os.path.join(work, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(me["token"])
+        store_session(work, me["token"])
         ui_map = os.path.join(work, "ui.map")
         env = dict(os.environ, DISPLAY=display, APPDATA=work, QUORB_SERVER=base, XDG_RUNTIME_DIR=work,
                    QUORB_TEST_UI_MAP=ui_map)

@@ -48,6 +48,26 @@ def wait_for(what, check, seconds=20.0):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def store_session(home, token):
+    """Leaves a signed-in session in the settings folder under home, as a past sign-in would;
+    returns that folder."""
+    folder = os.path.join(home, "QUORB Chat")
+    os.makedirs(folder, mode=0o700)
+    with open(os.path.join(folder, "session-test"), "w") as f:
+        f.write(token)
+    return folder
+
+
+def signed_in_to_a_group(base, work):
+    """Maya, with her session stored under work, in a group of hers with one text channel;
+    returns her record, the group's id and the channel's."""
+    me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
+    group = call(base, "POST", "/_test/servers", {"owner": me["user"]["id"], "name": "Book club",
+                                                   "channels": [{"kind": "text", "name": "general"}]})
+    store_session(work, me["token"])
+    return me, group["server"]["id"], group["server"]["channels"][0]["id"]
+
+
 def windows(display, visible_only=False):
     args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{WINDOW_TITLE}$"]
     run = subprocess.run(args, env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
@@ -165,10 +185,7 @@ def case_live_toast(binary, work, server_script):
         me = call(base, "POST", "/_test/users", {"name": "Maya", "handle": "maya"})
         other = call(base, "POST", "/_test/users", {"name": "Noam", "handle": "noam"})
         dm = call(base, "POST", "/_test/dms", {"users": [me["user"]["id"], other["user"]["id"]]})["dm"]
-        folder = os.path.join(work, "QUORB Chat")
-        os.makedirs(folder, mode=0o700)
-        with open(os.path.join(folder, "session-test"), "w") as f:
-            f.write(me["token"])
+        store_session(work, me["token"])
         debug_log = os.path.join(work, "debug.log")
         toast_log = os.path.join(work, "toast.log")
         env = dict(os.environ, DISPLAY=display, APPDATA=work, QUORB_SERVER=base, XDG_RUNTIME_DIR=work,

@@ -94,4 +94,11 @@ class StandIn {
   svc::HttpAgent agent_;
 };
 
+// One stand-in for the whole test program: the program computes its service's base address
+// once, so every test of the program talks to the same one.
+inline StandIn& shared_standin() {
+  static StandIn service;
+  return service;
+}
+
 }  // namespace quorb_test

@@ -22,21 +22,17 @@ struct Seen {
   int frames = 0;
 };
 
-// Draws a text on a dark panel, asks for a screenshot and closes once it has it.
-class TextApp : public tk::App {
+// Draws its picture, asks for a screenshot in its second frame and closes once it has it.
+class ShotApp : public tk::App {
  public:
-  explicit TextApp(Seen& seen) : seen_(seen) {}
+  explicit ShotApp(Seen& seen) : seen_(seen) {}
 
   void update(tk::Context& ctx) override {
     ++seen_.frames;
     for (const auto& e : ctx.input().events()) {
       if (const auto* s = std::get_if<tk::ev::Screenshot>(&e)) seen_.shot = s->image;
     }
-    tk::central_panel(ctx, kBackground, 20, [&](tk::Ui& ui) {
-      seen_.text_rect = tk::label(ui, "Hello, \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80",
-                                  tk::FontId::proportional(32), tk::Color32::from_rgb(0xEC, 0xEC, 0xEC))
-                            .rect;
-    });
+    draw(ctx);
     if (seen_.shot) {
       ctx.send_viewport_cmd(tk::cmd::Close{});
     } else if (seen_.frames == 2) {
@@ -45,24 +41,61 @@ class TextApp : public tk::App {
     ctx.request_repaint();
   }
 
- private:
+ protected:
+  virtual void draw(tk::Context& ctx) = 0;
   Seen& seen_;
 };
 
-TEST(RunnerWindow, DrawsTextIntoARealWindow) {
+// A text on a dark panel.
+class TextApp : public ShotApp {
+ public:
+  using ShotApp::ShotApp;
+
+ protected:
+  void draw(tk::Context& ctx) override {
+    tk::central_panel(ctx, kBackground, 20, [&](tk::Ui& ui) {
+      seen_.text_rect = tk::label(ui, "Hello, \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80",
+                                  tk::FontId::proportional(32), tk::Color32::from_rgb(0xEC, 0xEC, 0xEC))
+                            .rect;
+    });
+  }
+};
+
+// Nothing over the left half of the window, which shows the colour the frame asked the window to
+// be cleared to; the right half is the panel colour.
+class ClearApp : public ShotApp {
+ public:
+  using ShotApp::ShotApp;
+
+ protected:
+  void draw(tk::Context& ctx) override {
+    ctx.set_clear_color(tk::Color32::from_rgb(0x16, 0x40, 0x80));
+    tk::Area(tk::Id("half")).fixed_pos({240, 0}).fixed_size({240, 160}).show(ctx, [&](tk::Ui& ui) {
+      ui.painter().rect_filled(tk::Rect({240, 0}, {480, 160}), 0.0f, kBackground);
+    });
+  }
+};
+
+// Runs the app in a 480 x 160 window through the shipped bridge on a private X server.
+template <class App>
+void run_for_shot(Seen& seen) {
   quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   setenv("DISPLAY", x.display().c_str(), 1);
-  Seen seen;
   tk::NativeOptions options;
   options.viewport.inner_size = tk::Vec2{480, 160};
   options.max_frames = 30;
   options.max_seconds = 30;
   options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   auto result =
-      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<TextApp>(seen); });
+      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<App>(seen); });
   ASSERT_TRUE(result) << result.error();
   ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
+}
+
+TEST(RunnerWindow, DrawsTextIntoARealWindow) {
+  Seen seen;
+  ASSERT_NO_FATAL_FAILURE(run_for_shot<TextApp>(seen));
   const tk::ColorImage& img = *seen.shot;
   ASSERT_EQ(img.width, 480u);
   ASSERT_EQ(img.height, 160u);
@@ -82,47 +115,9 @@ TEST(RunnerWindow, DrawsTextIntoARealWindow) {
   EXPECT_GT(grey, lit * 9 / 10);
 }
 
-// Paints nothing over the left half of the window, which shows the colour the frame asked the
-// window to be cleared to; the right half is the panel colour.
-class ClearApp : public tk::App {
- public:
-  explicit ClearApp(Seen& seen) : seen_(seen) {}
-
-  void update(tk::Context& ctx) override {
-    ++seen_.frames;
-    for (const auto& e : ctx.input().events()) {
-      if (const auto* s = std::get_if<tk::ev::Screenshot>(&e)) seen_.shot = s->image;
-    }
-    ctx.set_clear_color(tk::Color32::from_rgb(0x16, 0x40, 0x80));
-    tk::Area(tk::Id("half")).fixed_pos({240, 0}).fixed_size({240, 160}).show(ctx, [&](tk::Ui& ui) {
-      ui.painter().rect_filled(tk::Rect({240, 0}, {480, 160}), 0.0f, kBackground);
-    });
-    if (seen_.shot) {
-      ctx.send_viewport_cmd(tk::cmd::Close{});
-    } else if (seen_.frames == 2) {
-      ctx.send_viewport_cmd(tk::cmd::Screenshot{});
-    }
-    ctx.request_repaint();
-  }
-
- private:
-  Seen& seen_;
-};
-
 TEST(RunnerWindow, TheFrameChoosesWhatTheWindowIsClearedTo) {
-  quorb_test::Xvfb x;
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
   Seen seen;
-  tk::NativeOptions options;
-  options.viewport.inner_size = tk::Vec2{480, 160};
-  options.max_frames = 30;
-  options.max_seconds = 30;
-  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
-  auto result =
-      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<ClearApp>(seen); });
-  ASSERT_TRUE(result) << result.error();
-  ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
+  ASSERT_NO_FATAL_FAILURE(run_for_shot<ClearApp>(seen));
   const tk::ColorImage& img = *seen.shot;
   ASSERT_EQ(img.width, 480u);
   auto px = [&](int x, int y) {

@@ -30,33 +30,29 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// One stand-in for the process: the program computes its base address once.
-quorb_test::StandIn& service() {
-  static quorb_test::StandIn s;
-  return s;
-}
+using quorb_test::shared_standin;
 
 class InviteWorkers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(service().url().empty()) << "the stand-in did not start";
-    service().call("POST", "/_test/reset");
+    ASSERT_FALSE(shared_standin().url().empty()) << "the stand-in did not start";
+    shared_standin().call("POST", "/_test/reset");
     root_ = std::filesystem::temp_directory_path() / fmt::format("quorb-invite-workers-{}", ::getpid());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     ::setenv("APPDATA", root_.c_str(), 1);
-    ::setenv("QUORB_SERVER", service().url().c_str(), 1);
+    ::setenv("QUORB_SERVER", shared_standin().url().c_str(), 1);
 
-    const json eve = service().call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
-    const json noa = service().call("POST", "/_test/users", {{"name", "Noa"}, {"handle", "noa"}});
+    const json eve = shared_standin().call("POST", "/_test/users", {{"name", "Eve"}, {"handle", "eve"}});
+    const json noa = shared_standin().call("POST", "/_test/users", {{"name", "Noa"}, {"handle", "noa"}});
     me_ = eve["user"]["id"].get<std::int64_t>();
     noa_ = noa["user"]["id"].get<std::int64_t>();
-    group_ = service()
+    group_ = shared_standin()
                  .call("POST", "/_test/servers", {{"owner", me_}, {"name", "Chess club"}})["server"]["id"]
                  .get<std::int64_t>();
     // Noa is known from another group, so the invite dialog offers her.
-    service().call("POST", "/_test/servers", {{"owner", me_}, {"name", "Friends"}, {"members", {noa_}}});
+    shared_standin().call("POST", "/_test/servers",
+                          {{"owner", me_}, {"name", "Friends"}, {"members", {noa_}}});
     app::write_setting("session", eve["token"].get<std::string>());
     app::write_setting("lang", "en");
 
@@ -77,7 +73,7 @@ class InviteWorkers : public ::testing::Test {
     app_.reset();
     i18n::set_ui_hebrew(false);
     std::this_thread::sleep_for(300ms);  // the live-session thread sees its stop flag
-    const json refused = service().call("GET", "/_test/requests?refused=1");
+    const json refused = shared_standin().call("GET", "/_test/requests?refused=1");
     for (const auto& r : refused["requests"])
       ADD_FAILURE() << r["method"].get<std::string>() << " " << r["path"].get<std::string>() << ": "
                     << r["status"];
@@ -100,7 +96,7 @@ class InviteWorkers : public ::testing::Test {
     return frames_.click_with(key, [&] { frame(); });
   }
   json group_record() {
-    const json state = service().call("GET", "/_test/state");
+    const json state = shared_standin().call("GET", "/_test/state");
     for (const auto& g : state["servers"]) {
       if (g["id"] == group_) return g;
     }
@@ -116,13 +112,13 @@ class InviteWorkers : public ::testing::Test {
 
 TEST_F(InviteWorkers, InvitingAFriendSendsTheLinkOnThePublicAddressByDirectMessage) {
   const std::string code = group_record()["invite"].get<std::string>();
-  ASSERT_TRUE(frames_.record().text(service().url() + "/invite/" + code))
+  ASSERT_TRUE(frames_.record().text(shared_standin().url() + "/invite/" + code))
       << "the dialog shows the link on the configured address";
   ASSERT_TRUE(click(ui::WidgetKey("inv", static_cast<std::uint64_t>(noa_))));
   ASSERT_TRUE(frames_until([&] { return app_->friend_invites_sent.contains({group_, noa_}); }));
   EXPECT_TRUE(app_->friend_invites_pending.empty());
 
-  const json state = service().call("GET", "/_test/state");
+  const json state = shared_standin().call("GET", "/_test/state");
   std::int64_t dm = 0;
   for (const auto& d : state["dms"]) {
     if (d["users"].size() == 2 && (d["users"][0] == noa_ || d["users"][1] == noa_))
