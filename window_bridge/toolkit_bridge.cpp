@@ -83,6 +83,11 @@ class SdlBridge final : public tk::WindowBridge {
     return verdict;
   }
 
+  bool input_waiting() override {
+    std::lock_guard lock(theme_inbox_->mutex);
+    return theme_inbox_->changed.has_value();
+  }
+
   tk::RawInput collect_input(tk::NativeWindow&) override {
     std::optional<tk::Theme> theme;
     {

@@ -60,9 +60,9 @@ std::vector<tk::Rect> hidden_by_panels(const MainRegions& m) {
 // `bare`: where the window still shows what it was cleared to, the panels' colour, so the
 // panel need not paint there.
 void paint_panel(const tk::Painter& painter, const tk::Rect& r, const theme::Palette& p,
-                 const std::optional<tk::Rect>& bare) {
+                 const std::vector<tk::Rect>& bare) {
   tk::RectShape panel{r, kPanelRounding, p.card, {}, 0.0f};
-  if (bare) panel.covered = {hidden_by_panel(r).intersect(*bare)};
+  for (const tk::Rect& b : bare) panel.covered.push_back(hidden_by_panel(r).intersect(b));
   painter.add(panel);
   ui::paint_outline_rect(painter, r, kPanelRounding, p.card_border);
 }
@@ -151,7 +151,7 @@ void home_view(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const Mai
 }
 
 void member_panel(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, const MainRegions& m,
-                  const std::optional<tk::Rect>& bare) {
+                  const std::vector<tk::Rect>& bare) {
   const tk::Rect& panel = *m.members;
   paint_panel(ui.painter(), panel, p, bare);
   const svc::Server* group = selected_group(app);
@@ -253,10 +253,10 @@ void paint_main_layout(tk::Ui& ui, const theme::Palette& p, app::ChatApp& app, c
   if (p.card.is_opaque()) card.covered = hidden_by_panels(m);
   painter.add(card);
   ui::paint_outline_rect(painter, m.card, kCardRounding, p.border);
-  // Below the panels nothing is painted but the card shadow's soft edge: inside that edge the
-  // window keeps its clear colour.
-  std::optional<tk::Rect> bare;
-  if (cleared) bare = shadow.rect.shrink(kCardShadowBlur / 2);
+  // Below the panels nothing is painted but the edge of the card's shadow that the card itself
+  // covers: inside what the shadow leaves out, the window keeps its clear colour.
+  std::vector<tk::Rect> bare;
+  if (cleared) bare = shadow.covered;
   for (const tk::Rect* r : {&m.rail, &m.sidebar, &m.centre}) paint_panel(painter, *r, p, bare);
 
   {

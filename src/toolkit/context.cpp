@@ -78,22 +78,30 @@ void ContextHandle::request_repaint() const {
 
 void ContextHandle::request_repaint_after(std::chrono::duration<double> delay) const {
   if (!shared_) return;
-  std::function<void()> waker;
+  std::function<void(std::uint64_t)> waker;
+  std::uint64_t wake = 0;
   {
     std::lock_guard lock(shared_->mutex);
     const auto at = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, {}));
     if (!shared_->repaint_at || at < *shared_->repaint_at) shared_->repaint_at = at;
     waker = shared_->waker;
+    wake = ++shared_->wakes;
   }
-  if (waker) waker();
+  if (waker) waker(wake);
+}
+
+bool ContextHandle::wake_answered(std::uint64_t wake) const {
+  if (!shared_) return true;
+  std::lock_guard lock(shared_->mutex);
+  return wake <= shared_->wakes_answered;
 }
 
 TextureManager* ContextHandle::textures() const {
   return shared_ ? &shared_->textures : nullptr;
 }
 
-void ContextHandle::set_waker(std::function<void()> waker) const {
+void ContextHandle::set_waker(std::function<void(std::uint64_t)> waker) const {
   if (!shared_) return;
   std::lock_guard lock(shared_->mutex);
   shared_->waker = std::move(waker);
@@ -259,6 +267,13 @@ void Context::begin_frame(RawInput raw) {
   input_.pixels_per_point_ = raw.native_pixels_per_point() * zoom_factor_;
   if (raw.screen_rect) impl.last_screen = *raw.screen_rect;
   input_.screen_rect_ = impl.last_screen;
+  {
+    // This frame answers every request already due: whatever their threads posted before asking
+    // is there for it to take. A request made from here on still asks for a frame after this one.
+    std::lock_guard lock(shared_->mutex);
+    shared_->wakes_answered = shared_->wakes;
+    if (shared_->repaint_at && *shared_->repaint_at <= std::chrono::steady_clock::now()) shared_->repaint_at.reset();
+  }
 
   // This frame's share of the input: what an earlier frame left, then what arrived since.
   std::vector<Event> queue = std::move(impl.pending_events);

@@ -4,6 +4,7 @@
 // use.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,13 @@ class ContextHandle {
   void request_repaint() const;
   void request_repaint_after(std::chrono::duration<double> delay) const;
   TextureManager* textures() const;
-  // The runner's way to be woken from its wait when another thread asks for a repaint.
-  void set_waker(std::function<void()> waker) const;
+  // The runner's way to be woken from its wait when another thread asks for a repaint. Each
+  // request is numbered; the waker is handed its number.
+  void set_waker(std::function<void(std::uint64_t wake)> waker) const;
+  // True once a frame has begun after request number `wake`: that frame sees whatever the
+  // request's thread posted before asking, so a wake still queued for it needs no frame of its
+  // own.
+  bool wake_answered(std::uint64_t wake) const;
   explicit operator bool() const { return shared_ != nullptr; }
 
  private:
@@ -40,7 +46,9 @@ class ContextHandle {
   struct Shared {
     std::mutex mutex;
     std::optional<std::chrono::steady_clock::time_point> repaint_at;
-    std::function<void()> waker;  // wakes the runner's loop; set by the runner
+    std::function<void(std::uint64_t)> waker;  // wakes the runner's loop; set by the runner
+    std::uint64_t wakes = 0;                    // requests made so far
+    std::uint64_t wakes_answered = 0;           // requests made before the last frame began
     TextureManager textures;
   };
   explicit ContextHandle(std::shared_ptr<Shared> s) : shared_(std::move(s)) {}

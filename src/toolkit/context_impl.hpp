@@ -41,6 +41,7 @@ class DrawListSink : public PaintSink {
   void rounded_rect_path(const Rect& r, float rounding);
   void shadow(const RectShape& s);
   void fill_around(const std::vector<ImVec2>& polygon, ImU32 color, const std::vector<Rect>& covered);
+  void shade_around(ImVec2 a, ImU32 ca, ImVec2 b, ImU32 cb, ImVec2 c, ImU32 cc, const std::vector<Rect>& covered);
   void fill_convex(const std::vector<ImVec2>& points, ImU32 color, const std::vector<Rect>& covered);
   void galley(const GalleyShape& g);
 

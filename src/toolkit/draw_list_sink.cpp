@@ -65,6 +65,35 @@ std::vector<ImVec2> clip_polygon(const std::vector<ImVec2>& in, bool vertical_li
   return out;
 }
 
+// A corner of a shaded piece: its place and its colour, which runs linearly between corners.
+struct Shaded {
+  ImVec2 pos;
+  ImVec4 color;
+};
+
+// clip_polygon for shaded pieces: a point made on the line takes the colour found there, so the
+// pieces shade exactly as the whole did.
+std::vector<Shaded> clip_shaded(const std::vector<Shaded>& in, bool vertical_line, float at, bool keep_below) {
+  std::vector<Shaded> out;
+  const auto coord = [&](const Shaded& p) { return vertical_line ? p.pos.x : p.pos.y; };
+  const auto inside = [&](const Shaded& p) { return keep_below ? coord(p) <= at : coord(p) >= at; };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Shaded& a = in[i];
+    const Shaded& b = in[(i + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      const float t = (at - coord(a)) / (coord(b) - coord(a));
+      const auto mix = [t](float u, float v) { return u + (v - u) * t; };
+      Shaded p{ImVec2(mix(a.pos.x, b.pos.x), mix(a.pos.y, b.pos.y)),
+               ImVec4(mix(a.color.x, b.color.x), mix(a.color.y, b.color.y), mix(a.color.z, b.color.z),
+                      mix(a.color.w, b.color.w))};
+      (vertical_line ? p.pos.x : p.pos.y) = at;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
 float polygon_area(const std::vector<ImVec2>& p) {
   float twice = 0.0f;
   for (std::size_t i = 0; i < p.size(); ++i) {
@@ -119,6 +148,47 @@ void DrawListSink::fill_around(const std::vector<ImVec2>& polygon, ImU32 color,
     list_->PrimReserve((n - 2) * 3, n);
     const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
     for (const ImVec2& p : q) list_->PrimWriteVtx(p, uv, color);
+    for (int i = 1; i + 1 < n; ++i) {
+      list_->PrimWriteIdx(base);
+      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+  }
+}
+
+// One shaded triangle less the covered rectangles, cut as fill_around cuts.
+void DrawListSink::shade_around(ImVec2 a, ImU32 ca, ImVec2 b, ImU32 cb, ImVec2 c, ImU32 cc,
+                                const std::vector<Rect>& covered) {
+  const auto area = [](const std::vector<Shaded>& q) {
+    float twice = 0.0f;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      const ImVec2 &u = q[i].pos, &v = q[(i + 1) % q.size()].pos;
+      twice += u.x * v.y - v.x * u.y;
+    }
+    return std::abs(twice) * 0.5f;
+  };
+  std::vector<std::vector<Shaded>> pieces{{{a, ImGui::ColorConvertU32ToFloat4(ca)},
+                                           {b, ImGui::ColorConvertU32ToFloat4(cb)},
+                                           {c, ImGui::ColorConvertU32ToFloat4(cc)}}};
+  for (const Rect& r : covered) {
+    if (!r.is_positive()) continue;
+    std::vector<std::vector<Shaded>> next;
+    for (const auto& q : pieces) {
+      next.push_back(clip_shaded(q, false, r.top(), true));
+      next.push_back(clip_shaded(q, false, r.bottom(), false));
+      const auto band = clip_shaded(clip_shaded(q, false, r.top(), false), false, r.bottom(), true);
+      next.push_back(clip_shaded(band, true, r.left(), true));
+      next.push_back(clip_shaded(band, true, r.right(), false));
+    }
+    std::erase_if(next, [&](const auto& q) { return q.size() < 3 || area(q) <= 0.0f; });
+    pieces = std::move(next);
+  }
+  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+  for (const auto& q : pieces) {
+    const int n = static_cast<int>(q.size());
+    list_->PrimReserve((n - 2) * 3, n);
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const Shaded& p : q) list_->PrimWriteVtx(p.pos, uv, ImGui::ColorConvertFloat4ToU32(p.color));
     for (int i = 1; i + 1 < n; ++i) {
       list_->PrimWriteIdx(base);
       list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
@@ -199,12 +269,21 @@ void DrawListSink::shadow(const RectShape& s) {
   const ImU32 clear = solid & ~IM_COL32_A_MASK;
   const ImVec2 uv = list_->_Data->TexUvWhitePixel;
   const bool hollow = !s.covered.empty();
-  if (hollow) fill_around(in_pts, solid, s.covered);
-  list_->PrimReserve((hollow ? 0 : (count - 2) * 3) + count * 6, count * 2);
+  if (hollow) {
+    // The soft edge is cut too: half of it lies under the edge of what covers the shape.
+    fill_around(in_pts, solid, s.covered);
+    for (int i = 0; i < count; ++i) {
+      const int j = (i + 1) % count;
+      shade_around(in_pts[i], solid, out_pts[i], clear, out_pts[j], clear, s.covered);
+      shade_around(in_pts[i], solid, out_pts[j], clear, in_pts[j], solid, s.covered);
+    }
+    return;
+  }
+  list_->PrimReserve((count - 2) * 3 + count * 6, count * 2);
   const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
   for (int i = 0; i < count; ++i) list_->PrimWriteVtx(in_pts[i], uv, solid);
   for (int i = 0; i < count; ++i) list_->PrimWriteVtx(out_pts[i], uv, clear);
-  for (int i = 1; !hollow && i + 1 < count; ++i) {
+  for (int i = 1; i + 1 < count; ++i) {
     list_->PrimWriteIdx(base);
     list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
     list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));

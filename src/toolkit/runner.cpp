@@ -111,9 +111,10 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
 
   // Other threads wake the loop with an event of our own.
   const Uint32 wake_event = SDL_RegisterEvents(1);
-  ctx.handle().set_waker([wake_event] {
+  ctx.handle().set_waker([wake_event](std::uint64_t wake) {
     SDL_Event e{};
     e.type = wake_event;
+    e.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(wake));
     SDL_PushEvent(&e);
   });
   struct WakerGuard {
@@ -140,7 +141,8 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
   while (running) {
     auto handle = [&](NativeEvent& e) {
       if (e.sdl.type == wake_event) {
-        repaint = true;
+        // A frame that began after the request has already taken what it was for.
+        if (!ctx.handle().wake_answered(reinterpret_cast<std::uintptr_t>(e.sdl.user.data1))) repaint = true;
         return;
       }
       const bool close = e.sdl.type == SDL_QUIT ||
@@ -205,6 +207,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
     // Still changing after the bound (a layout that takes longer to find its size): shown as it
     // is, and the next step follows at once.
     if (!step.settled) repaint = true;
+    if (bridge->input_waiting()) repaint = true;
     FrameOutput& out = step.output;
     bridge->apply_output(native, out.platform_output);
 

@@ -47,6 +47,9 @@ class WindowBridge {
   // Brings the window's info record up to date before each frame (the runner keeps its close
   // requests).
   virtual void refresh_info(NativeWindow& window, ViewportInfo& info) = 0;
+  // True while input another thread handed the bridge waits for the next collect_input. Its
+  // wake may have been taken as answered by a frame that began after the input was collected.
+  virtual bool input_waiting() { return false; }
 };
 
 // Opens the native window from the window description and stores it in the NativeWindow (the

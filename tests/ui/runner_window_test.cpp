@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "tests/support/xvfb.hpp"
@@ -235,6 +237,54 @@ TEST(RunnerWindow, AnIdleWindowRunsNoFrames) {
   ASSERT_FALSE(at.empty());
   EXPECT_LT(at.size(), 20u) << "only the frames of the start and of the window's own events";
   EXPECT_LT(at.back() - start, 1.0) << "a frame ran " << at.back() - start << " s after the start";
+}
+
+// Another thread asks for a frame while one runs, as a service thread does when it posts a
+// result the running frame may already have taken. The frame that follows answers it, so the wake
+// still queued for the request costs no step of its own.
+class PostingApp : public tk::App {
+ public:
+  explicit PostingApp(std::vector<int>& frames_after_post) : after_(frames_after_post) {}
+  void update(tk::Context& ctx) override {
+    tk::central_panel(ctx, kBackground, 20, [](tk::Ui&) {});
+    const double now = ctx.input().time();
+    if (!start_) {
+      start_ = now;
+      ctx.request_repaint_after(std::chrono::milliseconds(600));
+      return;
+    }
+    if (posted_) {
+      ++after_.back();
+    } else if (now - *start_ > 0.5) {
+      // The window is quiet by now: its start's events are long handled.
+      posted_ = true;
+      after_.push_back(0);
+      const tk::ContextHandle handle = ctx.handle();
+      std::thread([handle] { handle.request_repaint(); }).join();
+    }
+  }
+
+ private:
+  std::vector<int>& after_;
+  std::optional<double> start_;
+  bool posted_ = false;
+};
+
+TEST(RunnerWindow, ARequestAnsweredByARunningStepCostsNoFurtherStep) {
+  quorb_test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  std::vector<int> after;
+  tk::NativeOptions options;
+  options.viewport.inner_size = tk::Vec2{480, 160};
+  options.max_seconds = 1.5;
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
+  auto result =
+      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<PostingApp>(after); });
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(after.size(), 1u) << "the delayed frame ran";
+  // The frame after the posting one confirms the picture and answers the request; nothing more.
+  EXPECT_EQ(after.front(), 1);
 }
 
 }  // namespace

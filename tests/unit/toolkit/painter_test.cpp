@@ -235,4 +235,78 @@ TEST(Painter, CoveredPartsOfAFillAreLeftOutAndTheRestIsDrawnAsBefore) {
   }
 }
 
+// Every triangle drawn, with its corners' colours.
+struct Shaded {
+  Triangle t;
+  ImVec4 ca, cb, cc;
+  ImVec4 at(ImVec2 p) const {
+    const auto cross = [](ImVec2 u, ImVec2 v, ImVec2 w) { return (v.x - u.x) * (w.y - u.y) - (w.x - u.x) * (v.y - u.y); };
+    const float whole = cross(t.a, t.b, t.c);
+    const float wa = cross(p, t.b, t.c) / whole, wb = cross(t.a, p, t.c) / whole, wc = 1.0f - wa - wb;
+    return ImVec4(ca.x * wa + cb.x * wb + cc.x * wc, ca.y * wa + cb.y * wb + cc.y * wc,
+                  ca.z * wa + cb.z * wb + cc.z * wc, ca.w * wa + cb.w * wb + cc.w * wc);
+  }
+};
+
+std::vector<Shaded> shaded_triangles(const tk::RectShape& shape) {
+  tktest::FrameDriver d;
+  d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
+  std::vector<Shaded> out;
+  ImDrawData* data = tk::frame_draw_data(d.ctx());
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+        auto at = [&](unsigned j) -> const ImDrawVert& {
+          return list->VtxBuffer[static_cast<int>(cmd.VtxOffset +
+                                                  list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)])];
+        };
+        out.push_back({{at(0).pos, at(1).pos, at(2).pos},
+                       ImGui::ColorConvertU32ToFloat4(at(0).col),
+                       ImGui::ColorConvertU32ToFloat4(at(1).col),
+                       ImGui::ColorConvertU32ToFloat4(at(2).col)});
+      }
+    }
+  }
+  return out;
+}
+
+// A shadow under an opaque card leaves out its soft edge where the card covers it too, and shades
+// every point that still shows exactly as before.
+TEST(Painter, ACoveredShadowLeavesOutItsHiddenEdgeAndShadesTheRestAsBefore) {
+  const tk::Rect card({16, 60}, {404, 344});
+  tk::RectShape shadow{card.translate({0, 18}), 18.0f, tk::Color32::from_black_alpha(0x66), {}, 40.0f,
+                       {tk::Rect({18, 80}, {402, 324}), tk::Rect({36, 62}, {384, 342})}};
+  tk::RectShape whole = shadow;
+  whole.covered.clear();
+  const auto before = shaded_triangles(whole), after = shaded_triangles(shadow);
+  int hidden_edge = 0, shown = 0;
+  for (float y = 20.17f; y < 400; y += 2.0f) {
+    for (float x = 0.31f; x < 440; x += 2.0f) {
+      const ImVec2 p(x, y);
+      const auto containing = [&](const std::vector<Shaded>& ts) {
+        std::vector<const Shaded*> in;
+        for (const Shaded& s : ts)
+          if (s.t.contains(p)) in.push_back(&s);
+        return in;
+      };
+      const auto was = containing(before), is = containing(after);
+      const bool in_cover = std::ranges::any_of(shadow.covered, [&](const tk::Rect& r) { return r.contains({x, y}); });
+      if (in_cover) {
+        EXPECT_TRUE(is.empty()) << x << "," << y;
+        hidden_edge += !was.empty() && was.front()->at(p).w < 0.399f;
+        continue;
+      }
+      ASSERT_EQ(is.size(), was.size()) << x << "," << y;
+      if (was.size() != 1) continue;
+      ++shown;
+      const ImVec4 a = was.front()->at(p), b = is.front()->at(p);
+      EXPECT_NEAR(a.w, b.w, 1.0f / 255) << x << "," << y;
+      EXPECT_NEAR(a.x, b.x, 1.0f / 255) << x << "," << y;
+    }
+  }
+  EXPECT_GT(hidden_edge, 1000) << "the soft edge under the card is left out";
+  EXPECT_GT(shown, 1000);
+}
+
 }  // namespace

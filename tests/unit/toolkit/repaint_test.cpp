@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 #include "frame_driver.hpp"
@@ -39,14 +41,38 @@ TEST(Repaint, RequestsDecideWhenTheNextFrameRuns) {
   }
 }
 
-TEST(Repaint, AnotherThreadWakesTheLoopAndTheNextFrame) {
+TEST(Repaint, AnotherThreadWakesTheLoopAndTheFrameThatBeginsAfterAnswersIt) {
   tktest::FrameDriver d;
-  std::atomic<int> woken = 0;
+  std::vector<std::uint64_t> woken;
+  std::mutex mutex;
   const tk::ContextHandle handle = d.ctx().handle();
-  handle.set_waker([&] { ++woken; });
+  handle.set_waker([&](std::uint64_t wake) {
+    std::lock_guard lock(mutex);
+    woken.push_back(wake);
+  });
   std::thread([handle] { handle.request_repaint(); }).join();
-  EXPECT_EQ(woken.load(), 1);
-  EXPECT_EQ(d.frame([](tk::Context&) {}).repaint_after, 0.0);
+  ASSERT_EQ(woken.size(), 1u);
+  EXPECT_FALSE(handle.wake_answered(woken[0])) << "no frame has run since the request";
+
+  // The frame after the request takes what it was for: the wake still queued needs no frame,
+  // and nothing more is asked.
+  EXPECT_FALSE(d.frame([](tk::Context&) {}).repaint_after);
+  EXPECT_TRUE(handle.wake_answered(woken[0]));
+
+  // A request made while a frame runs may come after that frame took the posts: it still asks
+  // for the next frame, and its wake is not answered by the frame it came in.
+  const auto out = d.frame([&](tk::Context&) { std::thread([handle] { handle.request_repaint(); }).join(); });
+  ASSERT_EQ(woken.size(), 2u);
+  EXPECT_EQ(out.repaint_after, 0.0);
+  EXPECT_FALSE(handle.wake_answered(woken[1]));
+  d.frame([](tk::Context&) {});
+  EXPECT_TRUE(handle.wake_answered(woken[1]));
+
+  // A delayed request stays standing across frames that begin before it is due.
+  std::thread([handle] { handle.request_repaint_after(400ms); }).join();
+  const auto later = d.frame([](tk::Context&) {});
+  ASSERT_TRUE(later.repaint_after);
+  EXPECT_GT(*later.repaint_after, 0.2);
   handle.set_waker(nullptr);
 }
 
