@@ -9,6 +9,7 @@
 
 #include "toolkit/context_impl.hpp"
 #include "toolkit/frame_step.hpp"
+#include "toolkit/gl_flat_fill.hpp"
 #include "toolkit/gl_textures.hpp"
 #include "toolkit/native_window.hpp"
 
@@ -108,6 +109,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
     }
   } renderer_guard{ctx};
   GlTextures textures;
+  GlFlatFill flat_fill;
 
   // Other threads wake the loop with an event of our own.
   const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -239,6 +241,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
       glClear(GL_COLOR_BUFFER_BIT);
       ImDrawData* data = frame_draw_data(ctx);
       textures.resolve(data);
+      if (options.flat_fills) flat_fill.prepare(data);
       ImGui_ImplOpenGL3_RenderDrawData(data);
       if (want_screenshot) {
         screenshot = read_pixels(w.window);

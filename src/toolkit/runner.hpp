@@ -65,6 +65,9 @@ struct NativeOptions {
   std::uint64_t max_frames = 0;
   // Ends the loop when nothing happened for this long (0: never); for tools and tests.
   double max_seconds = 0.0;
+  // Solid fills drawn without sampling their white texel: the same pixels, for less work. Off
+  // only to compare the two.
+  bool flat_fills = true;
 };
 
 // Opens the window with a GL 3.3 core context and runs frames until it closes: each frame

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -80,7 +82,7 @@ class ClearApp : public ShotApp {
 
 // Runs the app in a 480 x 160 window through the shipped bridge on a private X server.
 template <class App>
-void run_for_shot(Seen& seen) {
+void run_for_shot(Seen& seen, bool flat_fills = true) {
   quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   setenv("DISPLAY", x.display().c_str(), 1);
@@ -88,11 +90,53 @@ void run_for_shot(Seen& seen) {
   options.viewport.inner_size = tk::Vec2{480, 160};
   options.max_frames = 30;
   options.max_seconds = 30;
+  options.flat_fills = flat_fills;
   options.make_bridge = wb::sdl_bridge_factory(options.viewport);
   auto result =
       tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<App>(seen); });
   ASSERT_TRUE(result) << result.error();
   ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
+}
+
+// Flat and textured paint interleaved: fills opaque and translucent, a soft shadow, a circle, a
+// stroke, text between them and over them.
+class MixedApp : public ShotApp {
+ public:
+  using ShotApp::ShotApp;
+
+ protected:
+  void draw(tk::Context& ctx) override {
+    tk::central_panel(ctx, kBackground, 20, [&](tk::Ui& ui) {
+      const tk::Painter& p = ui.painter();
+      p.shadow(tk::Rect({30, 30}, {200, 120}), 12, tk::Color32::from_black_alpha(0x66), 24);
+      p.rect_filled(tk::Rect({30, 30}, {200, 120}), 12, tk::Color32::from_rgb(0x2B, 0x5C, 0xE6));
+      tk::label(ui, "Flat \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", tk::FontId::proportional(24), tk::Color32::kWhite);
+      p.rect_filled(tk::Rect({150, 60}, {330, 140}), 6, tk::Color32::from_rgba_unmultiplied(0xE6, 0x5C, 0x2B, 0x80));
+      p.circle_filled({380, 80}, 30, tk::Color32::from_rgb(0x3C, 0xB3, 0x71));
+      p.line_segment({240, 20}, {460, 150}, tk::Stroke{1.5f, tk::Color32::from_rgb(0xEC, 0xEC, 0xEC)});
+      tk::label(ui, "over the fills", tk::FontId::proportional(18), tk::Color32::from_rgb(0x10, 0x10, 0x10));
+    });
+  }
+};
+
+TEST(RunnerWindow, FlatFillsDrawnWithoutTheirTexelGiveTheSamePixels) {
+  Seen with, without;
+  ASSERT_NO_FATAL_FAILURE(run_for_shot<MixedApp>(with, true));
+  ASSERT_NO_FATAL_FAILURE(run_for_shot<MixedApp>(without, false));
+  const tk::ColorImage &a = *with.shot, &b = *without.shot;
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  int differ = 0, worst = 0;
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+    differ += d > 0;
+    worst = std::max(worst, d);
+    colours.insert(std::uint32_t(a.rgba[i]) << 16 | std::uint32_t(a.rgba[i + 1]) << 8 | a.rgba[i + 2]);
+  }
+  EXPECT_EQ(differ, 0) << "worst difference " << worst;
+  EXPECT_GT(colours.size(), 50u) << "the picture holds the fills, their soft edges and the text";
 }
 
 TEST(RunnerWindow, DrawsTextIntoARealWindow) {
