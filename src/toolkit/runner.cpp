@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "toolkit/context_impl.hpp"
 #include "toolkit/frame_step.hpp"
@@ -17,6 +19,9 @@ namespace tk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRenderThreadsVariable = "LP_NUM_THREADS";
+constexpr const char* kRenderThreads = "2";
 
 // SDL and its video subsystem for the life of the runner.
 struct SdlSession {
@@ -73,6 +78,19 @@ bool needs_present(const SDL_Event& e) {
 
 std::expected<void, std::string> run_native(std::string_view /*title: the description names the window*/,
                                             NativeOptions options, AppCreator create) {
+  // The software renderer starts a thread per core by default. For a window like ours, which
+  // draws a frame now and then, two use less CPU per frame than more do, at any load; the
+  // variable is the renderer's own, so a user's choice stands, and programs started later do
+  // not inherit ours.
+  const bool few_render_threads = !std::getenv(kRenderThreadsVariable) &&
+                                  setenv(kRenderThreadsVariable, kRenderThreads, 0) == 0;
+  struct RenderThreadsGuard {
+    bool set;
+    void release() {
+      if (std::exchange(set, false)) unsetenv(kRenderThreadsVariable);
+    }
+    ~RenderThreadsGuard() { release(); }
+  } render_threads{few_render_threads};
   SdlSession sdl;
   if (!sdl.ok) return std::unexpected(std::string("couldn't start SDL: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -97,6 +115,7 @@ std::expected<void, std::string> run_native(std::string_view /*title: the descri
   if (!w.gl) return std::unexpected(std::string("couldn't create the GL 3.3 context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(w.window, w.gl);
   SDL_GL_SetSwapInterval(1);
+  render_threads.release();  // read when the renderer set up the window's screen
 
   ctx.impl().make_current();
   if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
