@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import standin  # noqa: E402
 from sign_in_e2e import Person  # noqa: E402
-from shim_tools import build_shim, ticks  # noqa: E402
+from shim_tools import build_shim, stop, ticks  # noqa: E402
 from window_e2e import start_xvfb, wait_for, windows  # noqa: E402
 
 SHIM = r"""
@@ -145,17 +145,7 @@ def one_run(binary, server_script, shim, work, messages, history, perf_file):
     finally:
         if perf and perf.poll() is None:
             perf.kill()
-        if program:
-            program.terminate()
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
-        server.terminate()
-        server.wait()
+        stop(program, xvfb, server)
 
 
 def main():

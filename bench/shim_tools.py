@@ -1,4 +1,5 @@
-"""What the benchmark scripts share: a preloaded shim built from C source, and a process's CPU."""
+"""What the benchmark scripts share: a preloaded shim built from C source, a process's CPU, and
+the end of the processes a run started."""
 import os
 import subprocess
 
@@ -18,3 +19,16 @@ def ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def stop(*procs):
+    """Ends each process that was started (None for one that was not), killing it after 10 s."""
+    for p in procs:
+        if p is None or p.poll() is not None:
+            continue
+        p.terminate()
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()

@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from shim_tools import build_shim, ticks  # noqa: E402
+from shim_tools import build_shim, stop, ticks  # noqa: E402
 from window_e2e import start_xvfb  # noqa: E402
 
 SHIM = r"""
@@ -171,15 +171,7 @@ def one_run(binary, shim, work, cpu_seconds, perf_file):
     finally:
         if perf and perf.poll() is None:
             perf.kill()
-        for p in (program, xev):
-            if p:
-                p.terminate()
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(program, xev, xvfb)
 
 
 def main():

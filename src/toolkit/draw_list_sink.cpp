@@ -44,47 +44,28 @@ void rounded_points(std::vector<ImVec2>& out, const Rect& r, float rounding, int
   }
 }
 
-// The part of a convex polygon on one side of an axis-parallel line (Sutherland-Hodgman). Points
-// made on the line take its coordinate exactly, so the pieces on either side meet without a gap.
-std::vector<ImVec2> clip_polygon(const std::vector<ImVec2>& in, bool vertical_line, float at,
-                                 bool keep_below) {
-  std::vector<ImVec2> out;
-  const auto coord = [&](const ImVec2& p) { return vertical_line ? p.x : p.y; };
-  const auto inside = [&](const ImVec2& p) { return keep_below ? coord(p) <= at : coord(p) >= at; };
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const ImVec2& a = in[i];
-    const ImVec2& b = in[(i + 1) % in.size()];
-    if (inside(a)) out.push_back(a);
-    if (inside(a) != inside(b)) {
-      const float t = (at - coord(a)) / (coord(b) - coord(a));
-      ImVec2 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-      (vertical_line ? p.x : p.y) = at;
-      out.push_back(p);
-    }
-  }
-  return out;
-}
-
-// A corner of a shaded piece: its place and its colour, which runs linearly between corners.
-struct Shaded {
+// A corner of a convex piece: its place and its colour, which runs linearly between corners.
+struct Corner {
   ImVec2 pos;
   ImVec4 color;
 };
+using Piece = std::vector<Corner>;
 
-// clip_polygon for shaded pieces: a point made on the line takes the colour found there, so the
-// pieces shade exactly as the whole did.
-std::vector<Shaded> clip_shaded(const std::vector<Shaded>& in, bool vertical_line, float at, bool keep_below) {
-  std::vector<Shaded> out;
-  const auto coord = [&](const Shaded& p) { return vertical_line ? p.pos.x : p.pos.y; };
-  const auto inside = [&](const Shaded& p) { return keep_below ? coord(p) <= at : coord(p) >= at; };
+// The part of a convex piece on one side of an axis-parallel line (Sutherland-Hodgman). Points
+// made on the line take its coordinate exactly, so the pieces on either side meet without a gap,
+// and the colour found there, so the pieces shade exactly as the whole did.
+Piece clip_piece(const Piece& in, bool vertical_line, float at, bool keep_below) {
+  Piece out;
+  const auto coord = [&](const Corner& p) { return vertical_line ? p.pos.x : p.pos.y; };
+  const auto inside = [&](const Corner& p) { return keep_below ? coord(p) <= at : coord(p) >= at; };
   for (std::size_t i = 0; i < in.size(); ++i) {
-    const Shaded& a = in[i];
-    const Shaded& b = in[(i + 1) % in.size()];
+    const Corner& a = in[i];
+    const Corner& b = in[(i + 1) % in.size()];
     if (inside(a)) out.push_back(a);
     if (inside(a) != inside(b)) {
       const float t = (at - coord(a)) / (coord(b) - coord(a));
       const auto mix = [t](float u, float v) { return u + (v - u) * t; };
-      Shaded p{ImVec2(mix(a.pos.x, b.pos.x), mix(a.pos.y, b.pos.y)),
+      Corner p{ImVec2(mix(a.pos.x, b.pos.x), mix(a.pos.y, b.pos.y)),
                ImVec4(mix(a.color.x, b.color.x), mix(a.color.y, b.color.y), mix(a.color.z, b.color.z),
                       mix(a.color.w, b.color.w))};
       (vertical_line ? p.pos.x : p.pos.y) = at;
@@ -94,14 +75,50 @@ std::vector<Shaded> clip_shaded(const std::vector<Shaded>& in, bool vertical_lin
   return out;
 }
 
-float polygon_area(const std::vector<ImVec2>& p) {
+float piece_area(const Piece& p) {
   float twice = 0.0f;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const ImVec2& a = p[i];
-    const ImVec2& b = p[(i + 1) % p.size()];
+    const ImVec2& a = p[i].pos;
+    const ImVec2& b = p[(i + 1) % p.size()].pos;
     twice += a.x * b.y - b.x * a.y;
   }
   return std::abs(twice) * 0.5f;
+}
+
+// A convex piece less the covered rectangles: the rest cut along the rectangles' edges into
+// convex pieces.
+std::vector<Piece> cut_around(Piece whole, const std::vector<Rect>& covered) {
+  std::vector<Piece> pieces{std::move(whole)};
+  for (const Rect& c : covered) {
+    if (!c.is_positive()) continue;
+    std::vector<Piece> next;
+    for (const Piece& q : pieces) {
+      next.push_back(clip_piece(q, false, c.top(), true));
+      next.push_back(clip_piece(q, false, c.bottom(), false));
+      const Piece band = clip_piece(clip_piece(q, false, c.top(), false), false, c.bottom(), true);
+      next.push_back(clip_piece(band, true, c.left(), true));
+      next.push_back(clip_piece(band, true, c.right(), false));
+    }
+    std::erase_if(next, [](const Piece& q) { return q.size() < 3 || piece_area(q) <= 0.0f; });
+    pieces = std::move(next);
+  }
+  return pieces;
+}
+
+// Each piece as a fan on the white texel.
+void add_fans(ImDrawList& list, const std::vector<Piece>& pieces) {
+  const ImVec2 uv = list._Data->TexUvWhitePixel;
+  for (const Piece& q : pieces) {
+    const int n = static_cast<int>(q.size());
+    list.PrimReserve((n - 2) * 3, n);
+    const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    for (const Corner& p : q) list.PrimWriteVtx(p.pos, uv, ImGui::ColorConvertFloat4ToU32(p.color));
+    for (int i = 1; i + 1 < n; ++i) {
+      list.PrimWriteIdx(base);
+      list.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+      list.PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+  }
 }
 
 int corner_segments(float radius, float ppp) {
@@ -124,77 +141,22 @@ void DrawListSink::rounded_rect_path(const Rect& r, float rounding) {
   for (const ImVec2& p : pts) list_->PathLineTo(p);
 }
 
-// A convex polygon filled in one colour, less the covered rectangles: the rest is cut along the
-// rectangles' edges into convex pieces, each a fan.
+// A convex polygon filled in one colour, less the covered rectangles.
 void DrawListSink::fill_around(const std::vector<ImVec2>& polygon, ImU32 color,
                                const std::vector<Rect>& covered) {
-  std::vector<std::vector<ImVec2>> pieces{polygon};
-  for (const Rect& c : covered) {
-    if (!c.is_positive()) continue;
-    std::vector<std::vector<ImVec2>> next;
-    for (const auto& q : pieces) {
-      next.push_back(clip_polygon(q, false, c.top(), true));
-      next.push_back(clip_polygon(q, false, c.bottom(), false));
-      const auto band = clip_polygon(clip_polygon(q, false, c.top(), false), false, c.bottom(), true);
-      next.push_back(clip_polygon(band, true, c.left(), true));
-      next.push_back(clip_polygon(band, true, c.right(), false));
-    }
-    std::erase_if(next, [](const auto& q) { return q.size() < 3 || polygon_area(q) <= 0.0f; });
-    pieces = std::move(next);
-  }
-  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-  for (const auto& q : pieces) {
-    const int n = static_cast<int>(q.size());
-    list_->PrimReserve((n - 2) * 3, n);
-    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-    for (const ImVec2& p : q) list_->PrimWriteVtx(p, uv, color);
-    for (int i = 1; i + 1 < n; ++i) {
-      list_->PrimWriteIdx(base);
-      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
-      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
-    }
-  }
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(color);
+  Piece whole;
+  for (const ImVec2& p : polygon) whole.push_back({p, c});
+  add_fans(*list_, cut_around(std::move(whole), covered));
 }
 
-// One shaded triangle less the covered rectangles, cut as fill_around cuts.
+// One shaded triangle less the covered rectangles.
 void DrawListSink::shade_around(ImVec2 a, ImU32 ca, ImVec2 b, ImU32 cb, ImVec2 c, ImU32 cc,
                                 const std::vector<Rect>& covered) {
-  const auto area = [](const std::vector<Shaded>& q) {
-    float twice = 0.0f;
-    for (std::size_t i = 0; i < q.size(); ++i) {
-      const ImVec2 &u = q[i].pos, &v = q[(i + 1) % q.size()].pos;
-      twice += u.x * v.y - v.x * u.y;
-    }
-    return std::abs(twice) * 0.5f;
-  };
-  std::vector<std::vector<Shaded>> pieces{{{a, ImGui::ColorConvertU32ToFloat4(ca)},
-                                           {b, ImGui::ColorConvertU32ToFloat4(cb)},
-                                           {c, ImGui::ColorConvertU32ToFloat4(cc)}}};
-  for (const Rect& r : covered) {
-    if (!r.is_positive()) continue;
-    std::vector<std::vector<Shaded>> next;
-    for (const auto& q : pieces) {
-      next.push_back(clip_shaded(q, false, r.top(), true));
-      next.push_back(clip_shaded(q, false, r.bottom(), false));
-      const auto band = clip_shaded(clip_shaded(q, false, r.top(), false), false, r.bottom(), true);
-      next.push_back(clip_shaded(band, true, r.left(), true));
-      next.push_back(clip_shaded(band, true, r.right(), false));
-    }
-    std::erase_if(next, [&](const auto& q) { return q.size() < 3 || area(q) <= 0.0f; });
-    pieces = std::move(next);
-  }
-  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-  for (const auto& q : pieces) {
-    const int n = static_cast<int>(q.size());
-    list_->PrimReserve((n - 2) * 3, n);
-    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-    for (const Shaded& p : q) list_->PrimWriteVtx(p.pos, uv, ImGui::ColorConvertFloat4ToU32(p.color));
-    for (int i = 1; i + 1 < n; ++i) {
-      list_->PrimWriteIdx(base);
-      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
-      list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
-    }
-  }
+  add_fans(*list_, cut_around({{a, ImGui::ColorConvertU32ToFloat4(ca)},
+                               {b, ImGui::ColorConvertU32ToFloat4(cb)},
+                               {c, ImGui::ColorConvertU32ToFloat4(cc)}},
+                              covered));
 }
 
 // ImGui's anti-aliased convex fill (the same inner polygon and fringe, computed the same way)

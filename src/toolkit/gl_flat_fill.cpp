@@ -113,6 +113,7 @@ GlFlatFill::~GlFlatFill() {
 
 void GlFlatFill::prepare(ImDrawData* data) {
   if (failed_ || !data) return;
+  projection_set_ = false;
   mark_flat_fills(data, ImGui::GetIO().Fonts->TexUvWhitePixel, &GlFlatFill::use, this);
 }
 
@@ -173,15 +174,21 @@ void GlFlatFill::use(const ImDrawList*, const ImDrawCmd* cmd) {
     return;
   }
   Gl& g = gl();
-  GLint theirs = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &theirs);
-  // The renderer's own projection, read back, so both programs place vertices alike.
-  GLfloat projection[16] = {};
-  const GLint at = theirs > 0 ? g.get_uniform_location(static_cast<GLuint>(theirs), "ProjMtx") : -1;
-  if (at < 0) return;
-  g.get_uniform(static_cast<GLuint>(theirs), at, projection);
+  if (!self->projection_set_) {
+    // The renderer's own projection for this frame, read back once, so both programs place
+    // vertices alike.
+    GLint theirs = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &theirs);
+    GLfloat projection[16] = {};
+    const GLint at = theirs > 0 ? g.get_uniform_location(static_cast<GLuint>(theirs), "ProjMtx") : -1;
+    if (at < 0) return;
+    g.get_uniform(static_cast<GLuint>(theirs), at, projection);
+    g.use_program(self->program_);
+    g.uniform_matrix4(self->projection_, 1, GL_FALSE, projection);
+    self->projection_set_ = true;
+    return;
+  }
   g.use_program(self->program_);
-  g.uniform_matrix4(self->projection_, 1, GL_FALSE, projection);
 }
 
 }  // namespace tk

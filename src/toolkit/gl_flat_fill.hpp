@@ -32,6 +32,7 @@ class GlFlatFill {
 
   unsigned program_ = 0;
   int projection_ = -1;
+  bool projection_set_ = false;  // this frame's projection is in our program
   bool failed_ = false;
 };
 

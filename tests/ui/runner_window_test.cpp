@@ -80,21 +80,26 @@ class ClearApp : public ShotApp {
   }
 };
 
-// Runs the app in a 480 x 160 window through the shipped bridge on a private X server.
-template <class App>
-void run_for_shot(Seen& seen, bool flat_fills = true) {
+// Runs an app in a 480 x 160 window through the shipped bridge on a private X server.
+void run_in_window(tk::NativeOptions options, const tk::AppCreator& create) {
   quorb_test::Xvfb x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
   setenv("DISPLAY", x.display().c_str(), 1);
-  tk::NativeOptions options;
   options.viewport.inner_size = tk::Vec2{480, 160};
+  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
+  auto result = tk::run_native("runner test", options, create);
+  ASSERT_TRUE(result) << result.error();
+}
+
+// The same for an app that takes a screenshot, which it must have by the end.
+template <class App>
+void run_for_shot(Seen& seen, bool flat_fills = true) {
+  tk::NativeOptions options;
   options.max_frames = 30;
   options.max_seconds = 30;
   options.flat_fills = flat_fills;
-  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
-  auto result =
-      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<App>(seen); });
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_NO_FATAL_FAILURE(
+      run_in_window(options, [&](tk::Context&) { return std::make_unique<App>(seen); }));
   ASSERT_TRUE(seen.shot) << "no screenshot after " << seen.frames << " frames";
 }
 
@@ -265,19 +270,14 @@ class IdleApp : public tk::App {
 };
 
 TEST(RunnerWindow, AnIdleWindowRunsNoFrames) {
-  quorb_test::Xvfb x;
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
   std::vector<double> at;
   tk::NativeOptions options;
-  options.viewport.inner_size = tk::Vec2{480, 160};
   options.max_seconds = 1.5;
-  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
-  const double start =
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  auto result =
-      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<IdleApp>(at); });
-  ASSERT_TRUE(result) << result.error();
+  double start = 0.0;
+  ASSERT_NO_FATAL_FAILURE(run_in_window(options, [&](tk::Context&) {
+    start = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::make_unique<IdleApp>(at);
+  }));
   ASSERT_FALSE(at.empty());
   EXPECT_LT(at.size(), 20u) << "only the frames of the start and of the window's own events";
   EXPECT_LT(at.back() - start, 1.0) << "a frame ran " << at.back() - start << " s after the start";
@@ -315,17 +315,11 @@ class PostingApp : public tk::App {
 };
 
 TEST(RunnerWindow, ARequestAnsweredByARunningStepCostsNoFurtherStep) {
-  quorb_test::Xvfb x;
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
   std::vector<int> after;
   tk::NativeOptions options;
-  options.viewport.inner_size = tk::Vec2{480, 160};
   options.max_seconds = 1.5;
-  options.make_bridge = wb::sdl_bridge_factory(options.viewport);
-  auto result =
-      tk::run_native("runner test", options, [&](tk::Context&) { return std::make_unique<PostingApp>(after); });
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_NO_FATAL_FAILURE(
+      run_in_window(options, [&](tk::Context&) { return std::make_unique<PostingApp>(after); }));
   ASSERT_EQ(after.size(), 1u) << "the delayed frame ran";
   // The frame after the posting one confirms the picture and answers the request; nothing more.
   EXPECT_EQ(after.front(), 1);

@@ -164,12 +164,26 @@ struct Triangle {
   }
 };
 
-// The triangles drawn in the shape's own colour at every corner: its solid part, without the
-// soft edge.
-std::vector<Triangle> solid_triangles(const tk::RectShape& shape) {
+// Every triangle drawn, with its corners' colours.
+struct Shaded {
+  Triangle t;
+  ImU32 ca, cb, cc;
+  // The colour at a point inside, as the renderer interpolates it.
+  ImVec4 at(ImVec2 p) const {
+    const auto cross = [](ImVec2 u, ImVec2 v, ImVec2 w) { return (v.x - u.x) * (w.y - u.y) - (w.x - u.x) * (v.y - u.y); };
+    const float whole = cross(t.a, t.b, t.c);
+    const float wa = cross(p, t.b, t.c) / whole, wb = cross(t.a, p, t.c) / whole, wc = 1.0f - wa - wb;
+    const ImVec4 a = ImGui::ColorConvertU32ToFloat4(ca), b = ImGui::ColorConvertU32ToFloat4(cb),
+                 c = ImGui::ColorConvertU32ToFloat4(cc);
+    return ImVec4(a.x * wa + b.x * wb + c.x * wc, a.y * wa + b.y * wb + c.y * wc, a.z * wa + b.z * wb + c.z * wc,
+                  a.w * wa + b.w * wb + c.w * wc);
+  }
+};
+
+std::vector<Shaded> shaded_triangles(const tk::RectShape& shape) {
   tktest::FrameDriver d;
   d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
-  std::vector<Triangle> out;
+  std::vector<Shaded> out;
   ImDrawData* data = tk::frame_draw_data(d.ctx());
   for (int l = 0; l < data->CmdListsCount; ++l) {
     const ImDrawList* list = data->CmdLists[l];
@@ -179,12 +193,20 @@ std::vector<Triangle> solid_triangles(const tk::RectShape& shape) {
           return list->VtxBuffer[static_cast<int>(cmd.VtxOffset +
                                                   list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)])];
         };
-        const ImU32 fill = tk::to_im(shape.fill);
-        if (at(0).col == fill && at(1).col == fill && at(2).col == fill)
-          out.push_back({at(0).pos, at(1).pos, at(2).pos});
+        out.push_back({{at(0).pos, at(1).pos, at(2).pos}, at(0).col, at(1).col, at(2).col});
       }
     }
   }
+  return out;
+}
+
+// The triangles drawn in the shape's own colour at every corner: its solid part, without the
+// soft edge.
+std::vector<Triangle> solid_triangles(const tk::RectShape& shape) {
+  const ImU32 fill = tk::to_im(shape.fill);
+  std::vector<Triangle> out;
+  for (const Shaded& s : shaded_triangles(shape))
+    if (s.ca == fill && s.cb == fill && s.cc == fill) out.push_back(s.t);
   return out;
 }
 
@@ -233,42 +255,6 @@ TEST(Painter, CoveredPartsOfAFillAreLeftOutAndTheRestIsDrawnAsBefore) {
       EXPECT_GT(hidden, 0);
     }
   }
-}
-
-// Every triangle drawn, with its corners' colours.
-struct Shaded {
-  Triangle t;
-  ImVec4 ca, cb, cc;
-  ImVec4 at(ImVec2 p) const {
-    const auto cross = [](ImVec2 u, ImVec2 v, ImVec2 w) { return (v.x - u.x) * (w.y - u.y) - (w.x - u.x) * (v.y - u.y); };
-    const float whole = cross(t.a, t.b, t.c);
-    const float wa = cross(p, t.b, t.c) / whole, wb = cross(t.a, p, t.c) / whole, wc = 1.0f - wa - wb;
-    return ImVec4(ca.x * wa + cb.x * wb + cc.x * wc, ca.y * wa + cb.y * wb + cc.y * wc,
-                  ca.z * wa + cb.z * wb + cc.z * wc, ca.w * wa + cb.w * wb + cc.w * wc);
-  }
-};
-
-std::vector<Shaded> shaded_triangles(const tk::RectShape& shape) {
-  tktest::FrameDriver d;
-  d.frame_ui([&](tk::Ui& ui) { ui.painter().add(shape); });
-  std::vector<Shaded> out;
-  ImDrawData* data = tk::frame_draw_data(d.ctx());
-  for (int l = 0; l < data->CmdListsCount; ++l) {
-    const ImDrawList* list = data->CmdLists[l];
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
-        auto at = [&](unsigned j) -> const ImDrawVert& {
-          return list->VtxBuffer[static_cast<int>(cmd.VtxOffset +
-                                                  list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k + j)])];
-        };
-        out.push_back({{at(0).pos, at(1).pos, at(2).pos},
-                       ImGui::ColorConvertU32ToFloat4(at(0).col),
-                       ImGui::ColorConvertU32ToFloat4(at(1).col),
-                       ImGui::ColorConvertU32ToFloat4(at(2).col)});
-      }
-    }
-  }
-  return out;
 }
 
 // A shadow under an opaque card leaves out its soft edge where the card covers it too, and shades
